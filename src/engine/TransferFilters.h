@@ -1,0 +1,17 @@
+// Which changed files travel, and in which mode. Both tests read the live settings.
+#pragma once
+
+#include <QString>
+
+namespace ladewart {
+
+class WatchSettings;
+
+// True when path ends with an item of the text types (binary = false) or, failing that, of the
+// binary types (binary = true). binary is left alone when nothing matches.
+bool IsKnownFileType(const WatchSettings& settings, const QString& path, bool& binary);
+
+// False when an ignore pattern occurs anywhere in path ("\" and "/" count alike).
+bool IsNotIgnored(const WatchSettings& settings, const QString& path);
+
+} // namespace ladewart

@@ -1,0 +1,53 @@
+#include "log/ActivityLog.h"
+
+#include "util/AppLocations.h"
+#include "util/PathHelpers.h"
+#include "util/TimeText.h"
+
+#include <QFile>
+
+namespace ladewart {
+
+namespace {
+
+QByteArray LineEnd()
+{
+#ifdef Q_OS_WIN
+    return QByteArrayLiteral("\r\n");
+#else
+    return QByteArrayLiteral("\n");
+#endif
+}
+
+} // namespace
+
+ActivityLog::ActivityLog(const QString& logFileName)
+    : m_logFileName(logFileName.isEmpty() ? DefaultLogFileName() : logFileName)
+{
+}
+
+QString ActivityLog::DefaultLogFileName()
+{
+    return DataFolder() + QStringLiteral("FTP-Ladewart-Protokoll.txt");
+}
+
+void ActivityLog::WriteLog(const QString& text)
+{
+    AppendToLogFile(DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + text, m_logFileName, false);
+}
+
+void ActivityLog::AppendToLogFile(const QString& line, const QString& fileName, bool suppress)
+{
+    if (!fileName.isEmpty())
+        m_rememberedPath = fileName.contains(NativeSeparator()) ? fileName : AppFolder() + fileName;
+    if (m_rememberedPath.isEmpty())
+        m_rememberedPath = AppFolder() + QStringLiteral("Application.log");
+    if (suppress)
+        return;
+    QFile file(m_rememberedPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(line.toLocal8Bit() + LineEnd());
+}
+
+} // namespace ladewart

@@ -1,0 +1,30 @@
+// The activity log: one time-stamped line per event, appended to a plain text file.
+// Every line opens, appends and closes the file; failures are swallowed.
+#pragma once
+
+#include <QString>
+
+namespace ladewart {
+
+class ActivityLog
+{
+public:
+    explicit ActivityLog(const QString& logFileName = {});
+
+    // The data folder (beside the program, or per user when installed) + "FTP-Ladewart-Protokoll.txt".
+    static QString DefaultLogFileName();
+
+    QString LogFileName() const { return m_logFileName; }
+
+    // Appends "date time text" to LogFileName. Never fails towards the caller.
+    void WriteLog(const QString& text);
+
+    // A name without a separator goes to the program folder; an empty one means the file used last.
+    void AppendToLogFile(const QString& line, const QString& fileName, bool suppress);
+
+private:
+    QString m_logFileName;
+    QString m_rememberedPath;
+};
+
+} // namespace ladewart

@@ -1,0 +1,64 @@
+// The current definition file and the copying of the settings record between the live store
+// and that file (load, save, new), with the window caption that names it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace ladewart {
+
+class AutostartStore;
+class WatchSettings;
+
+enum SettingsMode : int { Save = 0, Load = 1, New = 2 };
+
+class DefinitionFiles : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DefinitionFiles)
+
+public:
+    // defaultDefinitionFile: the untitled definition file (DefaultDefinitionFileName() in the program).
+    DefinitionFiles(WatchSettings& settings, AutostartStore& autostart, const QString& defaultDefinitionFile,
+                    QObject* parent = nullptr);
+
+    // The data folder + "Unbenannte FTP-Einstellung.ftplw".
+    static QString DefaultDefinitionFileName();
+
+    // "X.INI" (any case) is renamed to "X.ftplw"; path follows only when the rename succeeded.
+    static void MigrateIniFile(QString& path);
+
+    QString DefaultDefinitionFile() const { return m_defaultDefinitionFile; }
+    QString CurrentDefinitionFile() const { return m_currentDefinitionFile; }
+    void setCurrentDefinitionFile(const QString& path) { m_currentDefinitionFile = path; }
+
+    bool SettingsReady() const { return m_settingsReady; }
+    void setSettingsReady(bool ready) { m_settingsReady = ready; }
+
+    void SaveLoadSettings(int mode);
+
+    // The file name of CurrentDefinitionFile without ".ftplw".
+    QString DefinitionName() const;
+
+    // "FTP-Ladewart" before the first load, then "FTP-Ladewart - [" + DefinitionName() + "]".
+    QString Caption() const { return m_caption; }
+
+    // Makes the autostart entry of CurrentDefinitionFile follow the autostart switch.
+    void SetAutostart();
+
+signals:
+    // Emitted by every caption refresh; front ends show it and refresh the status display.
+    void captionUpdated(const QString& caption);
+
+private:
+    void UpdateCaption();
+
+    WatchSettings& m_settings;
+    AutostartStore& m_autostart;
+    QString m_defaultDefinitionFile;
+    QString m_currentDefinitionFile;
+    QString m_caption;
+    bool m_settingsReady = false;
+};
+
+} // namespace ladewart

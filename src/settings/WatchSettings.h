@@ -1,0 +1,91 @@
+// The live settings record. The window binds its controls to it both ways; the engine reads it
+// at the moment of use, so an edit takes effect at its next use without a save.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+namespace ladewart {
+
+// The eight text fields, by the index they have everywhere (text boxes, packed storage).
+enum TextField : int {
+    ServerName = 0,
+    RemoteDir = 1,
+    UserName = 2,
+    Password = 3,
+    LocalDir = 4,
+    TextTypes = 5,
+    IgnorePatterns = 6,
+    BinaryTypes = 7,
+};
+inline constexpr int TextFieldCount = 8;
+
+enum class Switch : int {
+    ConfDel,      // ConfirmDeleteChk
+    Sound,        // PlaySoundsChk
+    Passiv,       // PassivFtpChk
+    NoSubDir,     // NoSubDirChk
+    IgnoreErrors, // IgnoreErrorsChk
+    Watch,        // LadewartActiveChk: monitoring is on
+    AutoStart,    // AutoStartChk
+};
+inline constexpr int SwitchCount = 7;
+
+class WatchSettings : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WatchSettings)
+
+public:
+    explicit WatchSettings(QObject* parent = nullptr);
+
+    static QString defaultText(int index);
+
+    QString text(int index) const;
+    void setText(int index, const QString& text);
+
+    QString serverName() const { return text(ServerName); }
+    QString remoteDir() const { return text(RemoteDir); }
+    QString userName() const { return text(UserName); }
+    QString password() const { return text(Password); }
+    QString localDir() const { return text(LocalDir); }
+    QString textTypes() const { return text(TextTypes); }
+    QString ignorePatterns() const { return text(IgnorePatterns); }
+    QString binaryTypes() const { return text(BinaryTypes); }
+
+    // Selected entry of the interval list; -1 while nothing is selected.
+    int interval() const { return m_interval; }
+    void setInterval(int index);
+
+    // Selected entry of the file-name case list; -1 while nothing is selected.
+    int ulCase() const { return m_ulCase; }
+    void setUlCase(int index);
+
+    bool isOn(Switch which) const { return m_switches[size_t(which)]; }
+    void setSwitch(Switch which, bool on);
+
+    bool confirmDelete() const { return isOn(Switch::ConfDel); }
+    bool playSounds() const { return isOn(Switch::Sound); }
+    bool passive() const { return isOn(Switch::Passiv); }
+    bool noSubDir() const { return isOn(Switch::NoSubDir); }
+    bool ignoreErrors() const { return isOn(Switch::IgnoreErrors); }
+    bool watchActive() const { return isOn(Switch::Watch); }
+    bool autoStart() const { return isOn(Switch::AutoStart); }
+
+signals:
+    // Each is emitted only when the value really changes.
+    void textChanged(int index, const QString& text);
+    void intervalChanged(int index);
+    void ulCaseChanged(int index);
+    void switchChanged(ladewart::Switch which, bool on);
+
+private:
+    std::array<QString, TextFieldCount> m_texts;
+    std::array<bool, SwitchCount> m_switches{};
+    int m_interval = -1;
+    int m_ulCase = -1;
+};
+
+} // namespace ladewart

@@ -1,0 +1,91 @@
+#include "util/PathHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace ladewart {
+
+QChar NativeSeparator()
+{
+    return QDir::separator();
+}
+
+void SplitPath(const QString& path, QString& folder, QString& name)
+{
+    const qsizetype at = path.lastIndexOf(NativeSeparator());
+    if (at < 0) {
+        name = path;
+        return;
+    }
+    folder = path.left(at + 1);
+    name = path.mid(at + 1);
+}
+
+QString WithTrailingBackslash(const QString& path)
+{
+    return path.endsWith(NativeSeparator()) ? path : path + NativeSeparator();
+}
+
+QString AppFolder()
+{
+    return WithTrailingBackslash(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+}
+
+QString ConvertSlashes(const QString& path, int direction)
+{
+    QString result = path;
+    switch (direction) {
+    case int(SlashDirection::ToLocal):
+        return result.replace(QLatin1Char('/'), NativeSeparator());
+    case int(SlashDirection::ToRemote):
+        return result.replace(QLatin1Char('\\'), QLatin1Char('/')).replace(NativeSeparator(), QLatin1Char('/'));
+    default:
+        return result;
+    }
+}
+
+namespace {
+
+// An ordinary file: not a folder, and on Windows neither hidden nor a system file.
+bool IsOrdinaryFile(const QFileInfo& info)
+{
+#ifdef Q_OS_WIN
+    return info.isFile() && !info.isHidden();
+#else
+    return info.isFile();
+#endif
+}
+
+bool HasWildcard(const QString& text)
+{
+    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
+}
+
+} // namespace
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QString folder;
+    QString name;
+    SplitPath(path, folder, name);
+    if (!HasWildcard(name))
+        return IsOrdinaryFile(QFileInfo(path));
+    if (HasWildcard(folder))
+        return false;
+    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QFileInfoList matches = dir.entryInfoList({name}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& info : matches)
+        if (IsOrdinaryFile(info))
+            return true;
+    return false;
+}
+
+bool FolderExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+} // namespace ladewart

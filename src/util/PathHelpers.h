@@ -1,0 +1,33 @@
+// Path and existence helpers. Local paths are native: the separator these helpers
+// add and split at is the platform's own ("/" here, "\" on Windows).
+#pragma once
+
+#include <QString>
+
+namespace ladewart {
+
+// The separator of local paths on this platform.
+QChar NativeSeparator();
+
+// folder = up to and including the last separator (left untouched when there is none), name = the rest.
+void SplitPath(const QString& path, QString& folder, QString& name);
+
+// path followed by the native separator unless it already ends with one; "" gives the separator alone.
+QString WithTrailingBackslash(const QString& path);
+
+// The folder holding the program's executable, with a trailing separator.
+QString AppFolder();
+
+enum class SlashDirection { ToLocal = 0, ToRemote = 1 };
+
+// ToLocal: every "/" becomes the native separator. ToRemote: every "\" (and native separator) becomes "/".
+// Any other direction leaves the path unchanged.
+QString ConvertSlashes(const QString& path, int direction);
+
+// True when path (wildcards allowed in its last component) names at least one ordinary file.
+bool FileExists(const QString& path);
+
+// True for an existing folder, false for a file, a missing path or the empty text.
+bool FolderExists(const QString& path);
+
+} // namespace ladewart

@@ -1,0 +1,107 @@
+#include "util/TextHelpers.h"
+
+#include <array>
+
+namespace ladewart {
+
+int ClampOrDefault(int value, int low, int high, int fallback)
+{
+    return (low <= value && value <= high) ? value : fallback;
+}
+
+QString NthField(const QString& text, int n, const QString& separator, CompareMode mode)
+{
+    if (text.isEmpty() || n < 1)
+        return {};
+    const QString sep = separator.isEmpty() ? QStringLiteral(" ") : separator;
+    const Qt::CaseSensitivity cs = mode == CompareMode::CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    qsizetype start = 0;
+    for (int field = 1; field < n; ++field) {
+        const qsizetype at = text.indexOf(sep, start, cs);
+        if (at < 0)
+            return {};
+        start = at + sep.size();
+    }
+    const qsizetype end = text.indexOf(sep, start, cs);
+    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+}
+
+QString PickByIndex(int index, const QString& s0, const QString& s1, const QString& s2, const QString& s3,
+                    const QString& s4, const QString& s5, const QString& s6, const QString& s7,
+                    const QString& s8, const QString& s9)
+{
+    const std::array<const QString*, 10> texts{&s0, &s1, &s2, &s3, &s4, &s5, &s6, &s7, &s8, &s9};
+    return (index >= 0 && index < int(texts.size())) ? *texts[size_t(index)] : QString();
+}
+
+QString ChooseText(const QString& ifTrue, bool flag, const QString& ifFalse)
+{
+    return flag ? ifTrue : ifFalse;
+}
+
+QString FillPlaceholders(const QString& templ, const QString& a1, const QString& a2, const QString& a3,
+                         const QString& a4, const QString& a5, const QString& a6, const QString& a7,
+                         const QString& a8, const QString& a9, const QString& a10)
+{
+    // %10 goes first so that it is never read as %1 followed by "0".
+    QString result = templ;
+    result.replace(QStringLiteral("%10"), a10);
+    const std::array<const QString*, 9> values{&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9};
+    for (size_t i = 0; i < values.size(); ++i)
+        result.replace(QLatin1Char('%') + QString::number(i + 1), *values[i]);
+    return result;
+}
+
+QString FormatMessageText(const QString& templ, const QString& a1, const QString& a2, const QString& a3,
+                          const QString& a4, const QString& a5, const QString& a6, const QString& a7,
+                          const QString& a8, const QString& a9, const QString& a10)
+{
+    return DecodeEscapes(FillPlaceholders(templ, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10));
+}
+
+QString DecodeEscapes(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\')) {
+            result.append(c);
+            continue;
+        }
+        if (++i >= text.size())
+            break; // a lone backslash at the end is dropped
+        const QChar next = text.at(i);
+        switch (next.toLower().unicode()) {
+        case 't':
+            result.append(QChar(9));
+            break;
+        case 'n':
+            result.append(QChar(13));
+            break;
+        case 'l':
+            result.append(QChar(10));
+            break;
+        case 'h':
+            result.append(QChar(34));
+            break;
+        default:
+            result.append(next);
+        }
+    }
+    return result;
+}
+
+QString HexPadded(qint32 value, int width)
+{
+    const QString digits = QString::number(quint32(value), 16).toUpper();
+    return width > digits.size() ? digits.rightJustified(width, QLatin1Char('0')) : digits;
+}
+
+QString CutAtNul(const QString& text)
+{
+    const qsizetype at = text.indexOf(QChar(0));
+    return at < 0 ? text : text.left(at);
+}
+
+} // namespace ladewart

@@ -1,0 +1,46 @@
+// Small text helpers shared by every area: fields, placeholders, escapes, hex.
+#pragma once
+
+#include <QString>
+
+namespace ladewart {
+
+// value when low <= value <= high, else fallback (no ordering of low/high is checked).
+int ClampOrDefault(int value, int low, int high, int fallback);
+
+enum class CompareMode { Binary = 0, CaseInsensitive = 1 };
+
+// The n-th field (from 1) of text cut at separator; an empty separator means one blank.
+QString NthField(const QString& text, int n, const QString& separator,
+                 CompareMode mode = CompareMode::Binary);
+
+// s[index] for 0..9, the empty text for any other index.
+QString PickByIndex(int index, const QString& s0, const QString& s1 = {}, const QString& s2 = {},
+                    const QString& s3 = {}, const QString& s4 = {}, const QString& s5 = {},
+                    const QString& s6 = {}, const QString& s7 = {}, const QString& s8 = {},
+                    const QString& s9 = {});
+
+QString ChooseText(const QString& ifTrue, bool flag, const QString& ifFalse);
+
+// Replaces %10 first, then %1 .. %9; an empty argument removes its placeholder.
+QString FillPlaceholders(const QString& templ, const QString& a1 = {}, const QString& a2 = {},
+                         const QString& a3 = {}, const QString& a4 = {}, const QString& a5 = {},
+                         const QString& a6 = {}, const QString& a7 = {}, const QString& a8 = {},
+                         const QString& a9 = {}, const QString& a10 = {});
+
+// DecodeEscapes(FillPlaceholders(...)): values inserted are decoded too.
+QString FormatMessageText(const QString& templ, const QString& a1 = {}, const QString& a2 = {},
+                          const QString& a3 = {}, const QString& a4 = {}, const QString& a5 = {},
+                          const QString& a6 = {}, const QString& a7 = {}, const QString& a8 = {},
+                          const QString& a9 = {}, const QString& a10 = {});
+
+// \t tab, \n carriage return, \l line feed, \h double quote, \x -> x; a lone trailing backslash is dropped.
+QString DecodeEscapes(const QString& text);
+
+// Upper-case hex digits of value (two's complement for negatives), zero-padded to width, never cut.
+QString HexPadded(qint32 value, int width);
+
+// The part before the first NUL character.
+QString CutAtNul(const QString& text);
+
+} // namespace ladewart

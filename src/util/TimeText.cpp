@@ -1,0 +1,39 @@
+#include "util/TimeText.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace ladewart {
+
+namespace {
+
+// The locale's long time format carries a time-zone field here; the log and status texts do not.
+QString LongTimeFormat()
+{
+    static const QString format = [] {
+        QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+        f.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));
+        return f.trimmed();
+    }();
+    return format;
+}
+
+} // namespace
+
+QString LongTimeText(const QTime& time)
+{
+    return QLocale::system().toString(time, LongTimeFormat());
+}
+
+QString DateTimeText(const QDateTime& dateTime)
+{
+    return QLocale::system().toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           LongTimeText(dateTime.time());
+}
+
+QString CurrentTimeText()
+{
+    return LongTimeText(QTime::currentTime());
+}
+
+} // namespace ladewart

@@ -1,0 +1,37 @@
+// A real folder tree in a temporary directory, removed again when the fixture goes.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace ladewart::test {
+
+class TempTree
+{
+public:
+    TempTree();
+
+    bool isValid() const { return m_dir.isValid(); }
+
+    // The root folder with a trailing separator.
+    QString root() const;
+
+    // Absolute native path of a relative path ("sub/a.htm" may use "/" on every platform).
+    QString path(const QString& relative) const;
+
+    // Creates the file (and its folders) with the content; returns its absolute path.
+    QString file(const QString& relative, const QByteArray& content = QByteArrayLiteral("x"));
+    QString folder(const QString& relative);
+    bool remove(const QString& relative);
+    bool setModified(const QString& relative, const QDateTime& time);
+
+    // Moves a file's modification time forward by whole seconds, so a change is always visible.
+    bool touch(const QString& relative, int seconds = 2);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace ladewart::test

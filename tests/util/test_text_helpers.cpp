@@ -1,0 +1,184 @@
+#include "util/TextHelpers.h"
+
+#include <QTest>
+
+using namespace ladewart;
+
+class TestTextHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clampOrDefault_data();
+    void clampOrDefault();
+    void nthField_data();
+    void nthField();
+    void pickByIndex();
+    void fillPlaceholders_data();
+    void fillPlaceholders();
+    void decodeEscapes_data();
+    void decodeEscapes();
+    void formatMessageTextDecodesInsertedValues();
+    void hexPadded_data();
+    void hexPadded();
+    void cutAtNul_data();
+    void cutAtNul();
+};
+
+void TestTextHelpers::clampOrDefault_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("inside") << 5 << 0 << 18 << 5;
+    QTest::newRow("low bound") << 0 << 0 << 18 << 0;
+    QTest::newRow("high bound") << 18 << 0 << 18 << 18;
+    QTest::newRow("above") << 19 << 0 << 18 << -7;
+    QTest::newRow("below") << -1 << 0 << 2 << -7;
+    QTest::newRow("low above high") << 1 << 2 << 0 << -7;
+}
+
+void TestTextHelpers::clampOrDefault()
+{
+    QFETCH(int, value);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(int, expected);
+    QCOMPARE(ClampOrDefault(value, low, high, -7), expected);
+}
+
+void TestTextHelpers::nthField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no separator in text") << "FTP-Ladewart" << 1 << "" << 0 << "FTP-Ladewart";
+    QTest::newRow("empty field between blanks") << "a  b" << 2 << " " << 0 << "";
+    QTest::newRow("empty text") << "" << 1 << " " << 0 << "";
+    QTest::newRow("second field") << "a:b:c" << 2 << ":" << 0 << "b";
+    QTest::newRow("last field") << "a:b:c" << 3 << ":" << 0 << "c";
+    QTest::newRow("too few fields") << "a:b" << 3 << ":" << 0 << "";
+    QTest::newRow("leading separator") << ":a" << 1 << ":" << 0 << "";
+    QTest::newRow("trailing separator") << "a:" << 2 << ":" << 0 << "";
+    QTest::newRow("multi-character separator") << "aXYbXYc" << 2 << "XY" << 0 << "b";
+    QTest::newRow("binary compare respects case") << "aXb" << 2 << "x" << 0 << "";
+    QTest::newRow("text compare ignores case") << "aXb" << 2 << "x" << 1 << "b";
+}
+
+void TestTextHelpers::nthField()
+{
+    QFETCH(QString, text);
+    QFETCH(int, n);
+    QFETCH(QString, separator);
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    QCOMPARE(NthField(text, n, separator, CompareMode(mode)), expected);
+}
+
+void TestTextHelpers::pickByIndex()
+{
+    QCOMPARE(PickByIndex(0, "a", "b"), QString("a"));
+    QCOMPARE(PickByIndex(9, "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"), QString("9"));
+    QCOMPARE(PickByIndex(10, "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"), QString());
+    QCOMPARE(PickByIndex(-1, "0", "1"), QString());
+    QCOMPARE(ChooseText("ja", true, "nein"), QString("ja"));
+    QCOMPARE(ChooseText("ja", false, "nein"), QString("nein"));
+}
+
+void TestTextHelpers::fillPlaceholders_data()
+{
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unused placeholder removed") << "app=%1&ver=%2&win=%3" << QStringList{"x", "1.0"}
+                                                << "app=x&ver=1.0&win=";
+    QTest::newRow("%10 before %1") << "[%10|%1]"
+                                   << QStringList{"A", "", "", "", "", "", "", "", "", "Z"} << "[Z|A]";
+    QTest::newRow("value holding a later placeholder is filled")
+        << "%1" << QStringList{"<%2>", "two"} << "<two>";
+    QTest::newRow("value holding an earlier placeholder stays") << "%2" << QStringList{"one", "<%1>"}
+                                                                << "<%1>";
+    QTest::newRow("every occurrence") << "%1-%1" << QStringList{"x"} << "x-x";
+}
+
+void TestTextHelpers::fillPlaceholders()
+{
+    QFETCH(QString, templ);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    while (args.size() < 10)
+        args.append(QString());
+    QCOMPARE(FillPlaceholders(templ, args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
+                              args[8], args[9]),
+             expected);
+}
+
+void TestTextHelpers::decodeEscapes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("tab") << "a\\tb" << "a\tb";
+    QTest::newRow("upper-case N is CR") << "a\\Nb" << "a\rb";
+    QTest::newRow("n is CR, not LF") << "a\\nb" << "a\rb";
+    QTest::newRow("l is LF") << "a\\lb" << "a\nb";
+    QTest::newRow("h is quote") << "\\hx\\H" << "\"x\"";
+    QTest::newRow("double backslash") << "\\\\" << "\\";
+    QTest::newRow("other character") << "\\x" << "x";
+    QTest::newRow("trailing backslash dropped") << "abc\\" << "abc";
+    QTest::newRow("escaped backslash starts no escape") << "\\\\n" << "\\n";
+}
+
+void TestTextHelpers::decodeEscapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(DecodeEscapes(text), expected);
+}
+
+void TestTextHelpers::formatMessageTextDecodesInsertedValues()
+{
+    QCOMPARE(FormatMessageText("Zeile %1\\nEnde", "a\\tb"), QString("Zeile a\tb\rEnde"));
+}
+
+void TestTextHelpers::hexPadded_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("padded") << 255 << 4 << "00FF";
+    QTest::newRow("negative") << -1 << 4 << "FFFFFFFF";
+    QTest::newRow("never cut") << 4096 << 2 << "1000";
+    QTest::newRow("zero width") << 10 << 0 << "A";
+    QTest::newRow("negative width") << 10 << -3 << "A";
+}
+
+void TestTextHelpers::hexPadded()
+{
+    QFETCH(int, value);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    QCOMPARE(HexPadded(value, width), expected);
+}
+
+void TestTextHelpers::cutAtNul_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no NUL") << "abc" << "abc";
+    QTest::newRow("NUL inside") << QString("ab") + QChar(0) + "cd" << "ab";
+    QTest::newRow("NUL first") << QString(QChar(0)) + "cd" << "";
+}
+
+void TestTextHelpers::cutAtNul()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(CutAtNul(text), expected);
+}
+
+QTEST_GUILESS_MAIN(TestTextHelpers)
+#include "test_text_helpers.moc"
