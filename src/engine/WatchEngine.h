@@ -1,0 +1,50 @@
+// The watch engine as one object for the front ends: the monitoring switch, the one-second
+// clock, the poll cycle, the transfer job and the status display, wired to the live settings.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace ladewart {
+
+class ActivityLog;
+class DefinitionFiles;
+class EventPump;
+class SoundCues;
+class Ticker;
+class UserInterface;
+class WatchSettings;
+
+class WatchEngine : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WatchEngine)
+
+public:
+    WatchEngine(WatchSettings& settings, DefinitionFiles& definitions, UserInterface& ui, SoundCues& sounds,
+                ActivityLog& log, EventPump& pump, Ticker& ticker, QObject* parent = nullptr);
+    ~WatchEngine() override;
+
+    // Window icon, tray picture and tip for a status mode (-1 derives it from the monitoring switch).
+    void UpdateStatus(int mode);
+
+    // Server name and local folder filled in, and the local folder exists.
+    bool CanActivate() const;
+
+    // Applies the monitoring switch: primes the baseline and starts the clock, or logs the stop.
+    void SetWatchActive(bool quiet);
+
+    // True while a poll cycle runs (it lets events through, so handlers may run inside it).
+    bool PollBusy() const;
+
+    // Runs fn at once, or right after the running poll cycle has returned.
+    void runWhenIdle(std::function<void()> fn);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+} // namespace ladewart
