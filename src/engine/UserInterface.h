@@ -6,10 +6,16 @@
 
 namespace ladewart {
 
-enum class MessageIcon { Information, Question, Error };
+enum class MessageIcon
+{
+    Information,
+    Question,
+    Error
+};
 
 // 1 accessing the server, 2 active, 3 stopped; -1 asks UpdateStatus to derive 2 or 3.
-enum StatusMode : int {
+enum StatusMode : int
+{
     DeriveStatus = -1,
     AccessingServer = 1,
     Active = 2,

@@ -33,7 +33,8 @@ QString ActivityLog::DefaultLogFileName()
 
 void ActivityLog::WriteLog(const QString& text)
 {
-    AppendToLogFile(DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + text, m_logFileName, false);
+    AppendToLogFile(DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + text, m_logFileName,
+                    false);
 }
 
 void ActivityLog::AppendToLogFile(const QString& line, const QString& fileName, bool suppress)

@@ -10,7 +10,8 @@
 namespace ladewart {
 
 // The eight text fields, by the index they have everywhere (text boxes, packed storage).
-enum TextField : int {
+enum TextField : int
+{
     ServerName = 0,
     RemoteDir = 1,
     UserName = 2,
@@ -22,7 +23,8 @@ enum TextField : int {
 };
 inline constexpr int TextFieldCount = 8;
 
-enum class Switch : int {
+enum class Switch : int
+{
     ConfDel,      // ConfirmDeleteChk
     Sound,        // PlaySoundsChk
     Passiv,       // PassivFtpChk

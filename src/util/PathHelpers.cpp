@@ -39,7 +39,8 @@ QString ConvertSlashes(const QString& path, int direction)
     case int(SlashDirection::ToLocal):
         return result.replace(QLatin1Char('/'), NativeSeparator());
     case int(SlashDirection::ToRemote):
-        return result.replace(QLatin1Char('\\'), QLatin1Char('/')).replace(NativeSeparator(), QLatin1Char('/'));
+        return result.replace(QLatin1Char('\\'), QLatin1Char('/'))
+            .replace(NativeSeparator(), QLatin1Char('/'));
     default:
         return result;
     }

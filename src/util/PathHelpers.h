@@ -18,7 +18,11 @@ QString WithTrailingBackslash(const QString& path);
 // The folder holding the program's executable, with a trailing separator.
 QString AppFolder();
 
-enum class SlashDirection { ToLocal = 0, ToRemote = 1 };
+enum class SlashDirection
+{
+    ToLocal = 0,
+    ToRemote = 1
+};
 
 // ToLocal: every "/" becomes the native separator. ToRemote: every "\" (and native separator) becomes "/".
 // Any other direction leaves the path unchanged.

@@ -14,7 +14,8 @@ QString NthField(const QString& text, int n, const QString& separator, CompareMo
     if (text.isEmpty() || n < 1)
         return {};
     const QString sep = separator.isEmpty() ? QStringLiteral(" ") : separator;
-    const Qt::CaseSensitivity cs = mode == CompareMode::CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs =
+        mode == CompareMode::CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     qsizetype start = 0;
     for (int field = 1; field < n; ++field) {
         const qsizetype at = text.indexOf(sep, start, cs);

@@ -8,7 +8,11 @@ namespace ladewart {
 // value when low <= value <= high, else fallback (no ordering of low/high is checked).
 int ClampOrDefault(int value, int low, int high, int fallback);
 
-enum class CompareMode { Binary = 0, CaseInsensitive = 1 };
+enum class CompareMode
+{
+    Binary = 0,
+    CaseInsensitive = 1
+};
 
 // The n-th field (from 1) of text cut at separator; an empty separator means one blank.
 QString NthField(const QString& text, int n, const QString& separator,

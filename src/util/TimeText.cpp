@@ -27,8 +27,12 @@ QString LongTimeText(const QTime& time)
 
 QString DateTimeText(const QDateTime& dateTime)
 {
-    return QLocale::system().toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           LongTimeText(dateTime.time());
+    // The C locale's short date ("13 Dec 2026") holds blanks; a log line reads better with ISO dates there.
+    const QLocale locale = QLocale::system();
+    const QString date = locale.language() == QLocale::C
+                             ? dateTime.date().toString(Qt::ISODate)
+                             : locale.toString(dateTime.date(), QLocale::ShortFormat);
+    return date + QLatin1Char(' ') + LongTimeText(dateTime.time());
 }
 
 QString CurrentTimeText()

@@ -14,7 +14,8 @@ struct ProgramVersion
 
 ProgramVersion CurrentVersion();
 
-// Bit 256: short form major.minor (+ letter for revisions >= 100). Low byte: 0 " (Vv)", 1 "v", 2 " [Vv]", else "".
+// Bit 256: short form major.minor (+ letter for revisions >= 100). Low byte: 0 " (Vv)", 1 "v", 2 " [Vv]",
+// else "".
 QString VersionText(int flags);
 QString VersionText(int flags, const ProgramVersion& version);
 

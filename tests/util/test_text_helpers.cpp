@@ -93,14 +93,14 @@ void TestTextHelpers::fillPlaceholders_data()
     QTest::addColumn<QString>("templ");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("unused placeholder removed") << "app=%1&ver=%2&win=%3" << QStringList{"x", "1.0"}
-                                                << "app=x&ver=1.0&win=";
-    QTest::newRow("%10 before %1") << "[%10|%1]"
-                                   << QStringList{"A", "", "", "", "", "", "", "", "", "Z"} << "[Z|A]";
+    QTest::newRow("unused placeholder removed")
+        << "app=%1&ver=%2&win=%3" << QStringList{"x", "1.0"} << "app=x&ver=1.0&win=";
+    QTest::newRow("%10 before %1") << "[%10|%1]" << QStringList{"A", "", "", "", "", "", "", "", "", "Z"}
+                                   << "[Z|A]";
     QTest::newRow("value holding a later placeholder is filled")
         << "%1" << QStringList{"<%2>", "two"} << "<two>";
-    QTest::newRow("value holding an earlier placeholder stays") << "%2" << QStringList{"one", "<%1>"}
-                                                                << "<%1>";
+    QTest::newRow("value holding an earlier placeholder stays")
+        << "%2" << QStringList{"one", "<%1>"} << "<%1>";
     QTest::newRow("every occurrence") << "%1-%1" << QStringList{"x"} << "x-x";
 }
 
@@ -120,16 +120,26 @@ void TestTextHelpers::decodeEscapes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("tab") << "a\\tb" << "a\tb";
-    QTest::newRow("upper-case N is CR") << "a\\Nb" << "a\rb";
-    QTest::newRow("n is CR, not LF") << "a\\nb" << "a\rb";
-    QTest::newRow("l is LF") << "a\\lb" << "a\nb";
-    QTest::newRow("h is quote") << "\\hx\\H" << "\"x\"";
-    QTest::newRow("double backslash") << "\\\\" << "\\";
-    QTest::newRow("other character") << "\\x" << "x";
-    QTest::newRow("trailing backslash dropped") << "abc\\" << "abc";
-    QTest::newRow("escaped backslash starts no escape") << "\\\\n" << "\\n";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("tab") << "a\\tb"
+                         << "a\tb";
+    QTest::newRow("upper-case N is CR") << "a\\Nb"
+                                        << "a\rb";
+    QTest::newRow("n is CR, not LF") << "a\\nb"
+                                     << "a\rb";
+    QTest::newRow("l is LF") << "a\\lb"
+                             << "a\nb";
+    QTest::newRow("h is quote") << "\\hx\\H"
+                                << "\"x\"";
+    QTest::newRow("double backslash") << "\\\\"
+                                      << "\\";
+    QTest::newRow("other character") << "\\x"
+                                     << "x";
+    QTest::newRow("trailing backslash dropped") << "abc\\"
+                                                << "abc";
+    QTest::newRow("escaped backslash starts no escape") << "\\\\n"
+                                                        << "\\n";
 }
 
 void TestTextHelpers::decodeEscapes()
@@ -168,9 +178,12 @@ void TestTextHelpers::cutAtNul_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no NUL") << "abc" << "abc";
-    QTest::newRow("NUL inside") << QString("ab") + QChar(0) + "cd" << "ab";
-    QTest::newRow("NUL first") << QString(QChar(0)) + "cd" << "";
+    QTest::newRow("no NUL") << "abc"
+                            << "abc";
+    QTest::newRow("NUL inside") << QString("ab") + QChar(0) + "cd"
+                                << "ab";
+    QTest::newRow("NUL first") << QString(QChar(0)) + "cd"
+                               << "";
 }
 
 void TestTextHelpers::cutAtNul()

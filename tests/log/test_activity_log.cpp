@@ -1,0 +1,123 @@
+#include "log/ActivityLog.h"
+#include "support/TempTree.h"
+#include "util/AppLocations.h"
+#include "util/PathHelpers.h"
+#include "util/TimeText.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace ladewart;
+using ladewart::test::TempTree;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+#ifdef Q_OS_WIN
+const QByteArray LineEnd = "\r\n";
+#else
+const QByteArray LineEnd = "\n";
+#endif
+
+} // namespace
+
+class TestActivityLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstEntryCreatesTheFile();
+    void entriesKeepTheirOrderAndText();
+    void failuresAreSwallowed();
+    void fileNameRules();
+    void defaultLocationFollowsTheDataFolder();
+};
+
+void TestActivityLog::firstEntryCreatesTheFile()
+{
+    TempTree tree;
+    const QString path = tree.path("FTP-Ladewart-Protokoll.txt");
+    ActivityLog log(path);
+    QCOMPARE(log.LogFileName(), path);
+
+    const QString before = DateTimeText(QDateTime::currentDateTime());
+    log.WriteLog("FTP-Ladewart aktiviert.");
+    const QString after = DateTimeText(QDateTime::currentDateTime());
+
+    const QString content = QString::fromLocal8Bit(ReadAll(path));
+    QVERIFY2(content == before + " FTP-Ladewart aktiviert." + LineEnd ||
+                 content == after + " FTP-Ladewart aktiviert." + LineEnd,
+             qPrintable(content));
+    // Date first, then the time with seconds.
+    QVERIFY(QRegularExpression("^\\S+ \\d{1,2}:\\d{2}:\\d{2} FTP").match(content).hasMatch());
+}
+
+void TestActivityLog::entriesKeepTheirOrderAndText()
+{
+    TempTree tree;
+    const QString path = tree.file("log.txt", "alte Zeile" + LineEnd);
+    ActivityLog log(path);
+    const QString withUmlauts = "Lösche Datei ftp://srv/a b/[x].gif (Mode: Binär/Passiv)";
+    log.WriteLog(withUmlauts);
+    log.WriteLog("zweite");
+
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    QCOMPARE(lines.size(), 4); // three lines and the empty rest after the last line end
+    QCOMPARE(lines[0], QByteArray("alte Zeile") + QByteArray(LineEnd).chopped(1));
+    QVERIFY(QString::fromLocal8Bit(lines[1]).trimmed().endsWith(" " + withUmlauts));
+    QVERIFY(lines[2].trimmed().endsWith(" zweite"));
+    QVERIFY(lines[3].isEmpty());
+}
+
+void TestActivityLog::failuresAreSwallowed()
+{
+    TempTree tree;
+    ActivityLog missingFolder(tree.path("gone/log.txt"));
+    missingFolder.WriteLog("verloren"); // must neither crash nor create the folder
+    QVERIFY(!QFile::exists(tree.path("gone")));
+
+    const QString readOnly = tree.file("ro.txt", "fest" + LineEnd);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+    ActivityLog log(readOnly);
+    log.WriteLog("verloren");
+    if (QFileInfo(readOnly).isWritable())
+        QSKIP("running with rights that ignore a read-only file (root)");
+    QCOMPARE(ReadAll(readOnly), "fest" + LineEnd);
+}
+
+void TestActivityLog::fileNameRules()
+{
+    TempTree tree;
+    ActivityLog log(tree.path("main.txt"));
+
+    // An empty name means the file written last; suppress only remembers.
+    const QString other = tree.path("other.txt");
+    log.AppendToLogFile("merken", other, true);
+    QVERIFY(!QFile::exists(other));
+    log.AppendToLogFile("eins", QString(), false);
+    QCOMPARE(ReadAll(other), "eins" + LineEnd);
+
+    // A bare name goes to the program's folder.
+    const QString bare = "ladewart-test-" + QString::number(QCoreApplication::applicationPid()) + ".log";
+    log.AppendToLogFile("zwei", bare, false);
+    const QString inAppFolder = AppFolder() + bare;
+    QCOMPARE(ReadAll(inAppFolder), "zwei" + LineEnd);
+    QFile::remove(inAppFolder);
+}
+
+void TestActivityLog::defaultLocationFollowsTheDataFolder()
+{
+    QCOMPARE(ActivityLog::DefaultLogFileName(), DataFolder() + "FTP-Ladewart-Protokoll.txt");
+    // In a build tree the program's own folder is the data folder.
+    QVERIFY(!IsInstalled());
+    QCOMPARE(DataFolder(), AppFolder());
+}
+
+QTEST_GUILESS_MAIN(TestActivityLog)
+#include "test_activity_log.moc"

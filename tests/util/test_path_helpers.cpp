@@ -1,0 +1,138 @@
+#include "support/TempTree.h"
+#include "util/PathHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace ladewart;
+using ladewart::test::TempTree;
+
+namespace {
+
+// Writes a path with "\" standing for the platform separator.
+QString Native(QString path)
+{
+    return path.replace(QLatin1Char('\\'), NativeSeparator());
+}
+
+} // namespace
+
+class TestPathHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitPath_data();
+    void splitPath();
+    void withTrailingBackslash_data();
+    void withTrailingBackslash();
+    void convertSlashes_data();
+    void convertSlashes();
+    void appFolderIsTheProgramsFolder();
+    void existence();
+    void fileExistsWithWildcards();
+};
+
+void TestPathHelpers::splitPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("bare name") << "readme.txt"
+                               << ""
+                               << "readme.txt";
+    QTest::newRow("folder only") << Native("\\data\\") << Native("\\data\\") << "";
+    QTest::newRow("folder and name") << Native("\\data\\sub\\a.htm") << Native("\\data\\sub\\") << "a.htm";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+}
+
+void TestPathHelpers::splitPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QString gotFolder;
+    QString gotName = "stale";
+    SplitPath(path, gotFolder, gotName);
+    QCOMPARE(gotFolder, folder);
+    QCOMPARE(gotName, name);
+}
+
+void TestPathHelpers::withTrailingBackslash_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << "" << Native("\\");
+    QTest::newRow("root") << Native("\\") << Native("\\");
+    QTest::newRow("without") << Native("\\data") << Native("\\data\\");
+    QTest::newRow("with") << Native("\\data\\") << Native("\\data\\");
+}
+
+void TestPathHelpers::withTrailingBackslash()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(WithTrailingBackslash(path), expected);
+}
+
+void TestPathHelpers::convertSlashes_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("expected");
+    // Towards local paths "/" becomes the platform separator; a "\" stays on platforms where it is
+    // an ordinary character of a name. Towards the server every "\" becomes "/".
+    QTest::newRow("to local") << 0 << (NativeSeparator() == QLatin1Char('/') ? "a/b\\c" : "a\\b\\c");
+    QTest::newRow("to remote") << 1 << "a/b/c";
+    QTest::newRow("other direction") << 2 << "a/b\\c";
+}
+
+void TestPathHelpers::convertSlashes()
+{
+    QFETCH(int, direction);
+    QFETCH(QString, expected);
+    QCOMPARE(ConvertSlashes("a/b\\c", direction), expected);
+}
+
+void TestPathHelpers::appFolderIsTheProgramsFolder()
+{
+    const QString folder = AppFolder();
+    QVERIFY(folder.endsWith(NativeSeparator()));
+    QVERIFY(QFile::exists(folder + QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+}
+
+void TestPathHelpers::existence()
+{
+    TempTree tree;
+    const QString file = tree.file("a.htm");
+    const QString hidden = tree.file(".htaccess");
+    const QString folder = tree.folder("sub");
+
+    QVERIFY(FileExists(file));
+    QVERIFY(FileExists(hidden)); // dot files are ordinary files here
+    QVERIFY(!FileExists(folder));
+    QVERIFY(!FileExists(tree.path("missing.htm")));
+    QVERIFY(!FileExists(""));
+
+    QVERIFY(FolderExists(folder));
+    QVERIFY(FolderExists(WithTrailingBackslash(folder)));
+    QVERIFY(!FolderExists(file));
+    QVERIFY(!FolderExists(tree.path("missing")));
+    QVERIFY(!FolderExists(""));
+}
+
+void TestPathHelpers::fileExistsWithWildcards()
+{
+    TempTree tree;
+    tree.file("index.htm");
+    tree.folder("folder.dir");
+    QVERIFY(FileExists(tree.path("*.htm")));
+    QVERIFY(FileExists(tree.path("ind?x.htm")));
+    QVERIFY(!FileExists(tree.path("*.gif")));
+    QVERIFY(!FileExists(tree.path("*.dir"))); // only a folder matches
+}
+
+QTEST_GUILESS_MAIN(TestPathHelpers)
+#include "test_path_helpers.moc"
