@@ -9,11 +9,15 @@
 
 namespace ladewart {
 
+class Activation;
 class ActivityLog;
 class DefinitionFiles;
 class EventPump;
+class PollCycle;
 class SoundCues;
+class StatusDisplay;
 class Ticker;
+class TransferJob;
 class UserInterface;
 class WatchSettings;
 
@@ -41,6 +45,16 @@ public:
 
     // Runs fn at once, or right after the running poll cycle has returned.
     void runWhenIdle(std::function<void()> fn);
+
+    // For leaving the program: stops the clock, lets a running cycle end after the job in hand
+    // (without starting another), then runs done.
+    void Shutdown(std::function<void()> done);
+
+    // The parts, for front ends and tests that need more than the facade.
+    StatusDisplay& statusDisplay();
+    TransferJob& transferJob();
+    PollCycle& pollCycle();
+    Activation& activation();
 
 private:
     struct Parts;

@@ -1,0 +1,100 @@
+#include "engine/Activation.h"
+
+#include "engine/PollCycle.h"
+#include "engine/StatusDisplay.h"
+#include "engine/Ticker.h"
+#include "engine/UserInterface.h"
+#include "log/ActivityLog.h"
+#include "settings/ChoiceLists.h"
+#include "settings/WatchSettings.h"
+#include "util/PathHelpers.h"
+#include "util/TextHelpers.h"
+
+namespace ladewart {
+
+Activation::Activation(WatchSettings& settings, UserInterface& ui, ActivityLog& log, Ticker& ticker,
+                       PollCycle& cycle, StatusDisplay& status)
+    : m_settings(settings), m_ui(ui), m_log(log), m_ticker(ticker), m_cycle(cycle), m_status(status)
+{
+    m_ticker.onTick = [this] { OnTick(); };
+    m_switchConnection = QObject::connect(&m_settings, &WatchSettings::switchChanged,
+                                          [this](Switch which, bool on) { SwitchChanged(which, on); });
+}
+
+Activation::~Activation()
+{
+    QObject::disconnect(m_switchConnection);
+    m_ticker.stop();
+    m_ticker.onTick = nullptr;
+}
+
+bool Activation::CanActivate() const
+{
+    return !m_settings.serverName().isEmpty() && !m_settings.localDir().isEmpty() &&
+           FolderExists(m_settings.localDir());
+}
+
+void Activation::SwitchChanged(Switch which, bool on)
+{
+    // Priming replaces the baseline a running cycle is walking, so it waits for that cycle.
+    if (which == Switch::NoSubDir) {
+        m_cycle.runWhenIdle([this] { SetWatchActive(true); });
+    } else if (which == Switch::Watch) {
+        if (on)
+            m_cycle.runWhenIdle([this] { Activate(); });
+        else
+            m_ticker.stop();
+    }
+}
+
+void Activation::Activate()
+{
+    // The switch may have been cleared again while a cycle held the activation back.
+    if (!m_settings.watchActive())
+        return;
+    if (CanActivate()) {
+        SetWatchActive(false);
+        return;
+    }
+    m_settings.setSwitch(Switch::Watch, false);
+    m_status.UpdateStatus(DeriveStatus);
+    m_ui.showMainWindow();
+    m_ui.showMessage(
+        MessageIcon::Information,
+        DecodeEscapes(QStringLiteral("Vor einer Aktivierung müssen Sie zunächst \\n(a) Angaben über "
+                                     "den FTP-Server machen und \\n(b) das zu überwachende lokale "
+                                     "Verzeichnis festlegen.")));
+}
+
+void Activation::SetWatchActive(bool quiet)
+{
+    m_ui.setWatchControlsEnabled(false);
+    m_ticker.stop();
+    if (m_settings.watchActive()) {
+        if (!quiet)
+            m_log.WriteLog(QStringLiteral("FTP-Ladewart aktiviert."));
+        // A failed priming scan leaves no baseline; the due ticks then try again before any cycle.
+        m_cycle.Prime();
+        m_tickCounter = 0;
+        m_ticker.start();
+    } else if (!quiet) {
+        m_log.WriteLog(QStringLiteral("FTP-Ladewart wieder DE-aktiviert."));
+    }
+    m_status.UpdateStatus(DeriveStatus);
+    m_ui.setWatchControlsEnabled(true);
+}
+
+void Activation::OnTick()
+{
+    m_tickCounter = m_tickCounter + 1 >= TickWrap ? 0 : m_tickCounter + 1;
+    if (m_tickBusy)
+        return;
+    m_tickBusy = true;
+    const QList<int>& seconds = IntervalSeconds();
+    const int interval = seconds.at(ClampOrDefault(m_settings.interval(), 0, int(seconds.size()) - 1, 0));
+    if (m_tickCounter % interval == 0)
+        m_cycle.PollFileSystem();
+    m_tickBusy = false;
+}
+
+} // namespace ladewart

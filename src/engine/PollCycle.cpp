@@ -1,0 +1,148 @@
+#include "engine/PollCycle.h"
+
+#include "engine/FolderScanner.h"
+#include "engine/TransferFilters.h"
+#include "engine/TransferJob.h"
+#include "engine/UserInterface.h"
+#include "log/ActivityLog.h"
+#include "settings/WatchSettings.h"
+#include "util/EventPump.h"
+#include "util/TimeText.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ladewart {
+
+PollCycle::PollCycle(WatchSettings& settings, TransferJob& job, UserInterface& ui, ActivityLog& log,
+                     EventPump& pump)
+    : m_settings(settings), m_job(job), m_ui(ui), m_log(log), m_pump(pump)
+{
+}
+
+void PollCycle::PollFileSystem()
+{
+    m_pollBusy = true;
+    m_abandon = false;
+    RunCycle();
+    m_pollBusy = false;
+    m_abandon = false;
+    // What handlers asked for while the cycle let events run would have pulled the snapshots from
+    // under it; it runs now that the cycle is over.
+    while (!m_whenIdle.isEmpty())
+        m_whenIdle.takeFirst()();
+}
+
+void PollCycle::runWhenIdle(std::function<void()> fn)
+{
+    if (m_pollBusy)
+        m_whenIdle.append(std::move(fn));
+    else
+        fn();
+}
+
+void PollCycle::AbandonCycle()
+{
+    if (m_pollBusy)
+        m_abandon = true;
+}
+
+bool PollCycle::Prime()
+{
+    FolderSnapshot fresh;
+    m_hasBaseline =
+        ScanSucceeded(ScanDirExtSpecial(fresh, m_settings.localDir(), m_settings.noSubDir(), m_pump));
+    // A failed scan must never serve as a baseline: against an empty one every file would be new,
+    // and against an old one taken with other settings files would count as vanished.
+    m_previous = fresh;
+    return m_hasBaseline;
+}
+
+void PollCycle::RunCycle()
+{
+    if (!m_hasBaseline) {
+        Prime();
+        return;
+    }
+    if (!ScanSucceeded(ScanDirExtSpecial(m_current, m_settings.localDir(), m_settings.noSubDir(), m_pump)))
+        return;
+    if (UploadPhase() && DeletePhase())
+        m_previous = m_current;
+}
+
+bool PollCycle::ScanSucceeded(const ScanResult& result)
+{
+    const QString timeStamp = QStringLiteral(" [") + CurrentTimeText() + QLatin1Char(']');
+    if (!result.ok) {
+        const QString folder = result.failedPath.isEmpty() ? m_settings.localDir() : result.failedPath;
+        const QString text = QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") + folder +
+                             QStringLiteral(" (") + result.error + QLatin1Char(')');
+        m_ui.setStatusBarText(text + timeStamp);
+        // Once per outage, not once per cycle.
+        if (!m_scanFailureLogged)
+            m_log.WriteLog(text);
+        m_scanFailureLogged = true;
+        return false;
+    }
+    if (m_scanFailureLogged) {
+        const QString text =
+            QStringLiteral("Lokales Verzeichnis ist wieder lesbar: ") + m_settings.localDir();
+        m_ui.setStatusBarText(text + timeStamp);
+        m_log.WriteLog(text);
+        m_scanFailureLogged = false;
+    }
+    return true;
+}
+
+bool PollCycle::UploadPhase()
+{
+    // Paths are unique within one scan, so a path index finds the only possible partner.
+    QHash<QString, qint64> previousTimes;
+    previousTimes.reserve(m_previous.size());
+    for (qsizetype j = 0; j < m_previous.size(); ++j)
+        previousTimes.insert(m_previous.FilePaths.at(j), m_previous.FileTimes.at(j));
+
+    for (qsizetype i = 0; i < m_current.size(); ++i) {
+        m_pump.PumpEvents(0);
+        if (m_abandon)
+            return false;
+        const auto partner = previousTimes.constFind(m_current.FilePaths.at(i));
+        if (partner != previousTimes.cend() && partner.value() == m_current.FileTimes.at(i))
+            continue;
+        if (!Transfer(m_current.FilePaths.at(i), TransferKind::Upload))
+            return false;
+    }
+    return true;
+}
+
+bool PollCycle::DeletePhase()
+{
+    const QSet<QString> currentPaths(m_current.FilePaths.cbegin(), m_current.FilePaths.cend());
+    // Walked as a copy (shared, not duplicated): the baseline must not change under the loop.
+    const QStringList previousPaths = m_previous.FilePaths;
+    for (const QString& path : previousPaths) {
+        m_pump.processEvents();
+        m_pump.PumpEvents(0);
+        if (m_abandon)
+            return false;
+        if (currentPaths.contains(path))
+            continue;
+        if (!Transfer(path, TransferKind::Delete))
+            return false;
+    }
+    return true;
+}
+
+bool PollCycle::Transfer(const QString& path, TransferKind kind)
+{
+    bool binary = false;
+    if (!IsKnownFileType(m_settings, path, binary) || !IsNotIgnored(m_settings, path))
+        return true;
+    if (m_job.HandleChangedFile(path, kind, binary) == 0 || m_settings.ignoreErrors())
+        return true;
+    // Clearing the switch stops the clock; the rest of this cycle is dropped and its scan not kept.
+    m_settings.setSwitch(Switch::Watch, false);
+    return false;
+}
+
+} // namespace ladewart

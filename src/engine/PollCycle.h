@@ -1,0 +1,71 @@
+// One poll cycle: scan the watched folder, upload what is new or changed, delete on the server
+// what vanished, and keep the scan as the baseline of the next cycle.
+#pragma once
+
+#include "engine/FolderSnapshot.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace ladewart {
+
+class ActivityLog;
+class EventPump;
+class TransferJob;
+class UserInterface;
+class WatchSettings;
+struct ScanResult;
+enum class TransferKind : int;
+
+class PollCycle
+{
+    Q_DISABLE_COPY_MOVE(PollCycle)
+
+public:
+    PollCycle(WatchSettings& settings, TransferJob& job, UserInterface& ui, ActivityLog& log,
+              EventPump& pump);
+
+    // One cycle. Without a baseline (its priming scan failed) it only tries to take one.
+    void PollFileSystem();
+
+    // Scans the watched folder into PreviousSnapshot with the cycle's own scan settings, so that only
+    // later changes count. False when the scan failed; there is then no baseline until one succeeds.
+    bool Prime();
+
+    bool HasBaseline() const { return m_hasBaseline; }
+    const FolderSnapshot& PreviousSnapshot() const { return m_previous; }
+    const FolderSnapshot& CurrentSnapshot() const { return m_current; }
+    bool PollBusy() const { return m_pollBusy; }
+
+    // Runs fn at once, or right after the running cycle has returned (in the order asked for).
+    void runWhenIdle(std::function<void()> fn);
+
+    // Ends the running cycle after the job in hand, without taking its scan as the baseline.
+    void AbandonCycle();
+
+private:
+    void RunCycle();
+    bool ScanSucceeded(const ScanResult& result);
+    bool UploadPhase();
+    bool DeletePhase();
+    bool Transfer(const QString& path, TransferKind kind);
+
+    WatchSettings& m_settings;
+    TransferJob& m_job;
+    UserInterface& m_ui;
+    ActivityLog& m_log;
+    EventPump& m_pump;
+
+    FolderSnapshot m_previous;
+    FolderSnapshot m_current;
+    bool m_hasBaseline = false;
+    bool m_pollBusy = false;
+    bool m_abandon = false;
+    bool m_scanFailureLogged = false;
+    QList<std::function<void()>> m_whenIdle;
+};
+
+} // namespace ladewart

@@ -1,0 +1,90 @@
+#include "engine/WatchEngine.h"
+
+#include "engine/Activation.h"
+#include "engine/PollCycle.h"
+#include "engine/StatusDisplay.h"
+#include "engine/Ticker.h"
+#include "engine/TransferJob.h"
+
+namespace ladewart {
+
+// Members in the order they depend on each other, so they are built and torn down safely.
+struct WatchEngine::Parts
+{
+    Parts(WatchSettings& settings, DefinitionFiles& definitions, UserInterface& ui, SoundCues& sounds,
+          ActivityLog& log, EventPump& pump, Ticker& ticker)
+        : status(settings, definitions, ui), job(settings, ui, sounds, log, status),
+          cycle(settings, job, ui, log, pump), activation(settings, ui, log, ticker, cycle, status),
+          ticker(ticker)
+    {
+    }
+
+    StatusDisplay status;
+    TransferJob job;
+    PollCycle cycle;
+    Activation activation;
+    Ticker& ticker;
+};
+
+WatchEngine::WatchEngine(WatchSettings& settings, DefinitionFiles& definitions, UserInterface& ui,
+                         SoundCues& sounds, ActivityLog& log, EventPump& pump, Ticker& ticker,
+                         QObject* parent)
+    : QObject(parent), m_parts(std::make_unique<Parts>(settings, definitions, ui, sounds, log, pump, ticker))
+{
+}
+
+WatchEngine::~WatchEngine() = default;
+
+void WatchEngine::UpdateStatus(int mode)
+{
+    m_parts->status.UpdateStatus(mode);
+}
+
+bool WatchEngine::CanActivate() const
+{
+    return m_parts->activation.CanActivate();
+}
+
+void WatchEngine::SetWatchActive(bool quiet)
+{
+    runWhenIdle([this, quiet] { m_parts->activation.SetWatchActive(quiet); });
+}
+
+bool WatchEngine::PollBusy() const
+{
+    return m_parts->cycle.PollBusy();
+}
+
+void WatchEngine::runWhenIdle(std::function<void()> fn)
+{
+    m_parts->cycle.runWhenIdle(std::move(fn));
+}
+
+void WatchEngine::Shutdown(std::function<void()> done)
+{
+    m_parts->ticker.stop();
+    m_parts->cycle.AbandonCycle();
+    runWhenIdle(std::move(done));
+}
+
+StatusDisplay& WatchEngine::statusDisplay()
+{
+    return m_parts->status;
+}
+
+TransferJob& WatchEngine::transferJob()
+{
+    return m_parts->job;
+}
+
+PollCycle& WatchEngine::pollCycle()
+{
+    return m_parts->cycle;
+}
+
+Activation& WatchEngine::activation()
+{
+    return m_parts->activation;
+}
+
+} // namespace ladewart

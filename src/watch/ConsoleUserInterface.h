@@ -1,0 +1,20 @@
+// The engine's front end on a console: status texts on stdout, messages on stderr, no questions.
+#pragma once
+
+#include "engine/UserInterface.h"
+
+namespace ladewart {
+
+class ConsoleUserInterface final : public UserInterface
+{
+public:
+    void showMessage(MessageIcon icon, const QString& text) override;
+    // Nobody is there to answer, so the answer is No.
+    bool askYesNo(const QString& text, bool yesIsDefault) override;
+    void showMainWindow() override {}
+    void setStatusBarText(const QString& text) override;
+    void showStatus(int, const QString&) override {}
+    void setWatchControlsEnabled(bool) override {}
+};
+
+} // namespace ladewart

@@ -1,0 +1,157 @@
+// ftp-ladewart-watch: monitors the folder of one definition file without a window, for machines
+// without a desktop. Same engine, same log lines as the desktop program.
+#include "engine/SoundCues.h"
+#include "engine/Ticker.h"
+#include "engine/WatchEngine.h"
+#include "log/ActivityLog.h"
+#include "settings/AutostartStore.h"
+#include "settings/DefinitionFiles.h"
+#include "settings/WatchSettings.h"
+#include "util/EventPump.h"
+#include "watch/ConsoleUserInterface.h"
+#include "watch/StopSignals.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace ladewart;
+
+namespace {
+
+enum ExitCode : int
+{
+    ExitStopped = 0,
+    ExitFtpError = 1,
+    ExitCannotWatch = 2,
+};
+
+QString HelpText()
+{
+    return QStringLiteral(
+               "Aufruf: ftp-ladewart-watch [--log DATEI] DEFINITIONSDATEI.ftplw\n"
+               "\n"
+               "Überwacht ohne Fenster das lokale Verzeichnis, das in der Definitionsdatei von\n"
+               "FTP-Ladewart eingetragen ist, und überträgt seine Änderungen auf den FTP-Server:\n"
+               "neue und geänderte Dateien werden hochgeladen, verschwundene auf dem Server\n"
+               "gelöscht. Die Überwachung wird beim Start eingeschaltet wie mit \"Ladewart aktiv\"\n"
+               "im Programmfenster; Dateien, die schon da sind, werden erst nach einer Änderung\n"
+               "übertragen. Alle Einstellungen kommen aus der Definitionsdatei; sie wird nur\n"
+               "gelesen, nie gespeichert.\n"
+               "\n"
+               "Jeder Text der Statuszeile erscheint mit Datum und Uhrzeit auf der Standard-\n"
+               "ausgabe, Meldungen und Fehler auf der Standardfehlerausgabe. Das Protokoll\n"
+               "erhält dieselben Zeilen wie beim Programm mit Fenster.\n"
+               "\n"
+               "Rückfragen sind nicht möglich: Ist \"Löschen von Dateien auf FTP-Server\n"
+               "bestätigen\" eingeschaltet, wird keine Datei auf dem Server gelöscht; das\n"
+               "Protokoll vermerkt jede Löschung als abgelehnt.\n"
+               "\n"
+               "Beenden mit Strg+C (SIGINT) oder SIGTERM: Die Datei, die gerade übertragen wird,\n"
+               "wird noch fertig übertragen, weitere nicht mehr; dann endet das Programm mit\n"
+               "\"FTP-Ladewart beendet.\" im Protokoll.\n"
+               "\n"
+               "Optionen:\n"
+               "  --log DATEI   das Protokoll in DATEI schreiben statt in\n"
+               "                ") +
+           ActivityLog::DefaultLogFileName() +
+           QStringLiteral("\n"
+                          "  -h, --help    diese Hilfe anzeigen\n"
+                          "\n"
+                          "Rückgabewerte:\n"
+                          "  0  nach SIGINT oder SIGTERM beendet\n"
+                          "  1  wegen eines FTP-Fehlers beendet (\"Fehler ignorieren\" ist aus)\n"
+                          "  2  Überwachung nicht möglich: Angaben über den FTP-Server oder das lokale\n"
+                          "     Verzeichnis fehlen, das Verzeichnis existiert nicht, die Definitionsdatei\n"
+                          "     wurde nicht gefunden oder der Aufruf ist fehlerhaft\n");
+}
+
+void Print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+int Refuse(const QString& reason)
+{
+    Print(stderr, reason + QStringLiteral("\nHilfe: ftp-ladewart-watch --help\n"));
+    return ExitCannotWatch;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, {});
+    const QCommandLineOption logOption(QStringLiteral("log"), {}, QStringLiteral("DATEI"));
+    parser.addOption(helpOption);
+    parser.addOption(logOption);
+    if (!parser.parse(app.arguments()))
+        return Refuse(QStringLiteral("Fehlerhafter Aufruf: ") + parser.errorText());
+    if (parser.isSet(helpOption)) {
+        Print(stdout, HelpText());
+        return ExitStopped;
+    }
+    if (parser.positionalArguments().size() != 1)
+        return Refuse(QStringLiteral("Bitte genau eine Definitionsdatei angeben."));
+    const QFileInfo definitionFile(parser.positionalArguments().constFirst());
+    if (!definitionFile.isFile())
+        return Refuse(QStringLiteral("Definitionsdatei nicht gefunden: ") +
+                      parser.positionalArguments().constFirst());
+    const QString definitionPath = QDir::toNativeSeparators(definitionFile.absoluteFilePath());
+
+    WatchSettings settings;
+    NoAutostartStore autostart;
+    DefinitionFiles definitions(settings, autostart, DefinitionFiles::DefaultDefinitionFileName());
+    definitions.setCurrentDefinitionFile(definitionPath);
+    definitions.SaveLoadSettings(Load);
+    definitions.setSettingsReady(true);
+
+    ActivityLog log(parser.value(logOption));
+    ConsoleUserInterface ui;
+    SilentSoundCues sounds;
+    QtEventPump pump;
+    QtTicker ticker;
+    WatchEngine engine(settings, definitions, ui, sounds, log, pump, ticker);
+    StopSignals stopSignals;
+
+    log.WriteLog(QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") + definitionPath +
+                 QLatin1Char('.'));
+
+    // The first reason to end wins; the event loop ends once the running cycle has returned.
+    bool ending = false;
+    const auto end = [&](int code) {
+        if (ending)
+            return;
+        ending = true;
+        engine.Shutdown([code] { QCoreApplication::exit(code); });
+    };
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, [&] { end(ExitStopped); });
+
+    // Started from inside the event loop, so that a stop during the baseline scan is not lost.
+    QTimer::singleShot(0, [&] {
+        if (ending)
+            return;
+        settings.setSwitch(Switch::Watch, true);
+        if (!settings.watchActive()) {
+            end(ExitCannotWatch);
+            return;
+        }
+        // Nothing else clears the switch here: the poll cycle did, after an FTP error not ignored.
+        QObject::connect(&settings, &WatchSettings::switchChanged, [&](Switch which, bool on) {
+            if (which == Switch::Watch && !on)
+                end(ExitFtpError);
+        });
+    });
+
+    const int code = app.exec();
+    log.WriteLog(QStringLiteral("FTP-Ladewart beendet."));
+    return code;
+}
