@@ -1,0 +1,269 @@
+// Walks the watched folder: one listing per folder, one metadata query per entry, no file opened.
+#include "engine/FolderScanner.h"
+
+#include "util/EventPump.h"
+#include "util/PathHelpers.h"
+
+#include <QFile>
+#include <QStringBuilder>
+
+#include <cerrno>
+#include <iterator>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <QFileInfo>
+#include <qt_windows.h>
+#else
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace ladewart {
+
+namespace {
+
+// A folder still to be listed, spelled as the snapshot shows it and as the system wants it.
+struct PendingFolder
+{
+    QString text; // ends with the separator
+#ifndef Q_OS_WIN
+    QByteArray native; // ends with the separator
+#endif
+    // Only the start folder may be reached through a link; below it links to folders are not entered.
+    bool isStart = false;
+};
+
+ScanResult Failure(const QString& path, int error)
+{
+    return ScanResult{false, path, qt_error_string(error)};
+}
+
+void AppendFile(FolderSnapshot& snapshot, QString&& path, qint64 time)
+{
+    snapshot.FilePaths.append(std::move(path));
+    snapshot.FileTimes.append(time);
+}
+
+#ifdef Q_OS_WIN
+
+qint64 NanosecondsSinceEpoch(const FILETIME& time)
+{
+    // FILETIME counts 100 ns steps since 1601-01-01.
+    constexpr qint64 epochIn1601Ticks = 116444736000000000LL;
+    const qint64 ticks = (qint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return (ticks - epochIn1601Ticks) * 100;
+}
+
+ScanResult ListFolder(const PendingFolder& folder, FolderSnapshot& snapshot,
+                      std::vector<PendingFolder>* subfolders)
+{
+    const QString pattern = folder.text + QLatin1Char('*');
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW(reinterpret_cast<LPCWSTR>(pattern.utf16()), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // An empty drive root lists not even "." and "..".
+        return error == ERROR_FILE_NOT_FOUND ? ScanResult{} : Failure(folder.text, int(error));
+    }
+    do {
+        const QString name = QString::fromWCharArray(data.cFileName);
+        if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('?')))
+            continue;
+        QString full = folder.text + name;
+        const bool isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (subfolders && !isLink)
+                subfolders->push_back(PendingFolder{full + QLatin1Char('\\')});
+        } else if (isLink) {
+            // The listing describes the link itself; the snapshot wants its target.
+            const QFileInfo target(full);
+            if (target.isFile())
+                AppendFile(snapshot, std::move(full), target.lastModified().toMSecsSinceEpoch() * 1000000);
+        } else {
+            AppendFile(snapshot, std::move(full), NanosecondsSinceEpoch(data.ftLastWriteTime));
+        }
+    } while (FindNextFileW(find, &data));
+    const DWORD error = GetLastError();
+    FindClose(find);
+    return error == ERROR_NO_MORE_FILES ? ScanResult{} : Failure(folder.text, int(error));
+}
+
+#else
+
+// Errors of an entry's query that mean it vanished, refuses access, or is a link leading nowhere.
+bool IsUnreachable(int error)
+{
+    return error == ENOENT || error == EACCES || error == EPERM || error == ENOTDIR || error == ELOOP;
+}
+
+enum class NameKind
+{
+    Ascii,
+    Encoded,
+    Unusable
+};
+
+// "?" stands for a character the listing could not represent, so such a name is passed over.
+NameKind ClassifyName(const char* name, qsizetype length)
+{
+    bool ascii = true;
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == '?')
+            return NameKind::Unusable;
+        ascii = ascii && c < 0x80;
+    }
+    return ascii ? NameKind::Ascii : NameKind::Encoded;
+}
+
+// Joins folder and name into full; false for a name that does not survive decoding, since the file
+// could not be reached again through the decoded path.
+bool JoinName(const QString& folder, const char* name, qsizetype length, NameKind kind, QString& full)
+{
+    if (kind == NameKind::Ascii) {
+        full = folder % QLatin1String(name, length);
+        return true;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(name, length);
+    const QString decoded = QFile::decodeName(bytes);
+    if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != bytes)
+        return false;
+    full = folder % decoded;
+    return true;
+}
+
+qint64 ModificationTime(const struct stat& info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+ScanResult ListFolder(const PendingFolder& folder, FolderSnapshot& snapshot,
+                      std::vector<PendingFolder>* subfolders)
+{
+    int fd;
+    if (folder.isStart) {
+        fd = ::open(folder.native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        // Without its trailing separator, so that O_NOFOLLOW refuses a folder replaced by a link.
+        const QByteArray path = folder.native.chopped(1);
+        fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd < 0)
+        return Failure(folder.text, errno);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return Failure(folder.text, error);
+    }
+
+    ScanResult result;
+    struct stat info;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                result = Failure(folder.text, errno);
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        const auto length = qsizetype(std::strlen(name));
+        const NameKind kind = ClassifyName(name, length);
+        if (kind == NameKind::Unusable)
+            continue;
+
+        bool isFolder = entry->d_type == DT_DIR;
+        if (isFolder) {
+            // The listing already told us; a folder needs no query of its own.
+            if (!subfolders)
+                continue;
+        } else {
+            bool isLink = entry->d_type == DT_LNK;
+            // A link is followed to its target; anything else is asked about itself, so that a
+            // link the listing did not identify is recognised as one.
+            int queried = ::fstatat(fd, name, &info, isLink ? 0 : AT_SYMLINK_NOFOLLOW);
+            if (queried == 0 && S_ISLNK(info.st_mode)) {
+                isLink = true;
+                queried = ::fstatat(fd, name, &info, 0);
+            }
+            if (queried != 0) {
+                if (IsUnreachable(errno))
+                    continue;
+                const int error = errno;
+                result = Failure(folder.text + QFile::decodeName(name), error);
+                break;
+            }
+            // Links to folders are never entered, so a link cycle cannot trap the scan. Pipes,
+            // sockets and devices are no files to upload.
+            if (S_ISDIR(info.st_mode)) {
+                if (isLink || !subfolders)
+                    continue;
+                isFolder = true;
+            } else if (!S_ISREG(info.st_mode)) {
+                continue;
+            }
+        }
+
+        QString full;
+        if (!JoinName(folder.text, name, length, kind, full))
+            continue;
+        if (isFolder)
+            subfolders->push_back(PendingFolder{full + QLatin1Char('/'), folder.native % name % '/'});
+        else
+            AppendFile(snapshot, std::move(full), ModificationTime(info));
+    }
+    ::closedir(dir);
+    return result;
+}
+
+#endif
+
+PendingFolder StartFolder(const QString& path)
+{
+    const QString text = WithTrailingBackslash(path);
+#ifdef Q_OS_WIN
+    return PendingFolder{text, true};
+#else
+    return PendingFolder{text, QFile::encodeName(text), true};
+#endif
+}
+
+} // namespace
+
+ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolder, bool excludeSubfolders,
+                             EventPump& pump)
+{
+    snapshot.clear();
+    // An empty start folder would otherwise become the file system's root.
+    if (startFolder.isEmpty())
+        return Failure(startFolder, ENOENT);
+
+    // The top of the stack is listed next; a folder's subfolders go on in listing order, so the
+    // last-listed is entered first and its whole subtree comes before its siblings.
+    std::vector<PendingFolder> pending{StartFolder(startFolder)};
+    std::vector<PendingFolder> subfolders;
+    while (!pending.empty()) {
+        const PendingFolder folder = std::move(pending.back());
+        pending.pop_back();
+        ScanResult result = ListFolder(folder, snapshot, excludeSubfolders ? nullptr : &subfolders);
+        if (!result.ok) {
+            snapshot.clear();
+            return result;
+        }
+        // The listing is closed by now, so whatever runs here cannot disturb it.
+        pump.processEvents();
+        std::move(subfolders.begin(), subfolders.end(), std::back_inserter(pending));
+        subfolders.clear();
+    }
+    return {};
+}
+
+} // namespace ladewart

@@ -1,0 +1,63 @@
+// The two yes/no tests applied to every candidate of the poll cycle: known file type and not ignored.
+#include "engine/TransferFilters.h"
+
+#include "settings/WatchSettings.h"
+
+#include <QStringList>
+
+namespace ladewart {
+
+namespace {
+
+// Items stand between single blanks; runs of blanks only make empty items, which count for nothing.
+QStringList Items(const QString& setting)
+{
+    return setting.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool EndsWithItemOf(const QString& setting, const QString& path)
+{
+    const QStringList items = Items(setting);
+    for (const QString& item : items) {
+        if (path.endsWith(item, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Patterns written on Windows ("\temp") keep working on paths with "/", and the other way round.
+QString WithForwardSlashes(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+} // namespace
+
+bool IsKnownFileType(const WatchSettings& settings, const QString& path, bool& binary)
+{
+    // The text list goes first, so an ending listed in both travels in ASCII mode.
+    if (EndsWithItemOf(settings.textTypes(), path)) {
+        binary = false;
+        return true;
+    }
+    if (EndsWithItemOf(settings.binaryTypes(), path)) {
+        binary = true;
+        return true;
+    }
+    return false;
+}
+
+bool IsNotIgnored(const WatchSettings& settings, const QString& path)
+{
+    const QStringList items = Items(settings.ignorePatterns());
+    if (items.isEmpty())
+        return true;
+    const QString normalizedPath = WithForwardSlashes(path);
+    for (const QString& item : items) {
+        if (normalizedPath.contains(WithForwardSlashes(item), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+} // namespace ladewart

@@ -1,0 +1,527 @@
+// The folder scanner on real trees: order, paths, times, links, skipped entries and failed listings.
+#include "engine/FolderScanner.h"
+#include "support/TempTree.h"
+#include "util/EventPump.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ladewart;
+using ladewart::test::TempTree;
+
+namespace {
+
+// Remembers, at every call, how many files the snapshot held and whether a folder of the tree was
+// open; it may also run one action, as a handler woken by the pump could.
+class RecordingPump final : public EventPump
+{
+public:
+    RecordingPump(const FolderSnapshot& snapshot, const QString& tree)
+        : m_snapshot(snapshot), m_tree(QFileInfo(tree).canonicalFilePath())
+    {
+    }
+
+    void processEvents() override
+    {
+        m_sizes.append(m_snapshot.size());
+        m_openFolders += OpenDescriptorsBelow(m_tree);
+        if (m_action) {
+            auto action = std::move(m_action);
+            m_action = nullptr;
+            action();
+        }
+    }
+
+    void runOnce(std::function<void()> action) { m_action = std::move(action); }
+    QList<qsizetype> sizes() const { return m_sizes; }
+    int openFolders() const { return m_openFolders; }
+
+private:
+    static int OpenDescriptorsBelow(const QString& tree)
+    {
+        int count = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd :
+             fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (fd.symLinkTarget().startsWith(tree))
+                ++count;
+        }
+        return count;
+    }
+
+    const FolderSnapshot& m_snapshot;
+    QString m_tree;
+    QList<qsizetype> m_sizes;
+    int m_openFolders = 0;
+    std::function<void()> m_action;
+};
+
+class NoEventPump final : public EventPump
+{
+public:
+    void processEvents() override {}
+};
+
+// The entries of a folder in the order the system's listing really delivers them.
+QStringList ListingOrder(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool IsFolder(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+// The stated walk, written plainly: a folder's files in listing order, then each subfolder's whole
+// subtree, last-listed subfolder first. Also collects the file count after each folder.
+void ExpectedWalk(const QString& folder, QStringList& paths, QList<qsizetype>& sizesAfterFolder)
+{
+    const QStringList names = ListingOrder(folder);
+    QStringList subfolders;
+    for (const QString& name : names) {
+        const QString full = folder + name;
+        if (IsFolder(full))
+            subfolders.prepend(full + QLatin1Char('/'));
+        else
+            paths.append(full);
+    }
+    sizesAfterFolder.append(paths.size());
+    for (const QString& subfolder : subfolders)
+        ExpectedWalk(subfolder, paths, sizesAfterFolder);
+}
+
+bool SetTime(const QString& path, qint64 seconds, long nanoseconds, bool ofLinkItself = false)
+{
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
+                       ofLinkItself ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+}
+
+bool RunningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+QString WithoutTrailingSeparator(QString path)
+{
+    path.chop(1);
+    return path;
+}
+
+} // namespace
+
+class TestFolderScanner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void orderOfTheExample();
+    void orderFollowsListingOnDeeperTree();
+    void trailingSeparatorMakesNoDifference();
+    void emptyFolder();
+    void onlySubfolders();
+    void hiddenEntriesAreListed();
+    void excludeSubfolders();
+    void timesAreModificationTimes();
+    void namesAreKeptAsListed();
+    void namesWithQuestionMarkAreSkipped();
+    void undecodableNamesAreSkipped();
+    void entriesGoneBeforeTheirQueryAreSkipped();
+    void specialFilesAreSkipped();
+    void linkToFileCountsWithTargetTime();
+    void linkToFolderIsNotEntered();
+    void startFolderMayBeALink();
+    void entriesRefusingTheirQueryAreSkipped();
+    void missingStartFolderFails_data();
+    void missingStartFolderFails();
+    void subfolderGoneBeforeItsListingFails();
+    void unreadableSubfolderFails();
+};
+
+void TestFolderScanner::orderOfTheExample()
+{
+    TempTree tree;
+    tree.file(QStringLiteral("a.htm"));
+    tree.file(QStringLiteral("x/x1.htm"));
+    tree.file(QStringLiteral("x/xx/xx1.htm"));
+    tree.file(QStringLiteral("b.gif"));
+    tree.file(QStringLiteral("y/y1.htm"));
+    tree.file(QStringLiteral("y/z/z1.htm"));
+
+    // Files in listing order, then the subfolders last-listed first, each subtree whole.
+    const QString root = tree.root();
+    const QStringList listing = ListingOrder(root);
+    QCOMPARE(listing.size(), 4);
+    QStringList expected;
+    for (const QString& name : listing) {
+        if (!IsFolder(root + name))
+            expected << root + name;
+    }
+    for (auto it = listing.crbegin(); it != listing.crend(); ++it) {
+        if (*it == QLatin1String("x"))
+            expected << tree.path(QStringLiteral("x/x1.htm")) << tree.path(QStringLiteral("x/xx/xx1.htm"));
+        else if (*it == QLatin1String("y"))
+            expected << tree.path(QStringLiteral("y/y1.htm")) << tree.path(QStringLiteral("y/z/z1.htm"));
+    }
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, root, false, pump).ok);
+    QCOMPARE(snapshot.FilePaths, expected);
+    QCOMPARE(snapshot.FileTimes.size(), snapshot.FilePaths.size());
+}
+
+void TestFolderScanner::orderFollowsListingOnDeeperTree()
+{
+    TempTree tree;
+    const QStringList folders{QStringLiteral("."),   QStringLiteral("k"),   QStringLiteral("m"),
+                              QStringLiteral("k/p"), QStringLiteral("k/q"), QStringLiteral("k/q/r"),
+                              QStringLiteral("m/s"), QStringLiteral("leer")};
+    for (const QString& folder : folders) {
+        tree.folder(folder);
+        for (int i = 0; i < 6; ++i)
+            tree.file(folder + QStringLiteral("/datei%1.htm").arg(i));
+    }
+    tree.folder(QStringLiteral("leer/ganz leer"));
+
+    QStringList expected;
+    QList<qsizetype> expectedSizes;
+    ExpectedWalk(tree.root(), expected, expectedSizes);
+
+    FolderSnapshot snapshot;
+    RecordingPump pump(snapshot, WithoutTrailingSeparator(tree.root()));
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QCOMPARE(snapshot.FilePaths, expected);
+    QCOMPARE(snapshot.size(), 6 * folders.size());
+    // One pump per folder, each after that folder's files are in and its listing is closed.
+    QCOMPARE(pump.sizes(), expectedSizes);
+    QCOMPARE(pump.openFolders(), 0);
+}
+
+void TestFolderScanner::trailingSeparatorMakesNoDifference()
+{
+    TempTree tree;
+    tree.file(QStringLiteral("a.htm"));
+    tree.file(QStringLiteral("sub/b.htm"));
+    NoEventPump pump;
+
+    FolderSnapshot withSeparator;
+    QVERIFY(ScanDirExtSpecial(withSeparator, tree.root(), false, pump).ok);
+    FolderSnapshot withoutSeparator;
+    QVERIFY(ScanDirExtSpecial(withoutSeparator, WithoutTrailingSeparator(tree.root()), false, pump).ok);
+
+    QCOMPARE(withoutSeparator.FilePaths, withSeparator.FilePaths);
+    QCOMPARE(withoutSeparator.FileTimes, withSeparator.FileTimes);
+    QCOMPARE(
+        QSet<QString>(withSeparator.FilePaths.begin(), withSeparator.FilePaths.end()),
+        QSet<QString>({tree.root() + QStringLiteral("a.htm"), tree.root() + QStringLiteral("sub/b.htm")}));
+}
+
+void TestFolderScanner::emptyFolder()
+{
+    TempTree tree;
+    FolderSnapshot snapshot;
+    snapshot.FilePaths << QStringLiteral("/alt/a.htm");
+    snapshot.FileTimes << 1;
+    RecordingPump pump(snapshot, WithoutTrailingSeparator(tree.root()));
+
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(snapshot.FilePaths.isEmpty());
+    QVERIFY(snapshot.FileTimes.isEmpty());
+    QCOMPARE(pump.sizes(), QList<qsizetype>{0});
+}
+
+void TestFolderScanner::onlySubfolders()
+{
+    TempTree tree;
+    const QString a = tree.file(QStringLiteral("eins/a.htm"));
+    const QString b = tree.file(QStringLiteral("zwei/drei/b.htm"));
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QCOMPARE(QSet<QString>(snapshot.FilePaths.begin(), snapshot.FilePaths.end()), QSet<QString>({a, b}));
+}
+
+void TestFolderScanner::hiddenEntriesAreListed()
+{
+    TempTree tree;
+    const QString hiddenFile = tree.file(QStringLiteral(".versteckt.htm"));
+    const QString inHiddenFolder = tree.file(QStringLiteral(".verborgen/a.htm"));
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(snapshot.FilePaths.contains(hiddenFile));
+    QVERIFY(snapshot.FilePaths.contains(inHiddenFolder));
+    QCOMPARE(snapshot.size(), 2);
+}
+
+void TestFolderScanner::excludeSubfolders()
+{
+    TempTree tree;
+    const QString top = tree.file(QStringLiteral("oben.htm"));
+    tree.file(QStringLiteral("sub/unten.htm"));
+    tree.file(QStringLiteral("sub/tiefer/ganz.htm"));
+    FolderSnapshot snapshot;
+    RecordingPump pump(snapshot, WithoutTrailingSeparator(tree.root()));
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), true, pump).ok);
+    QCOMPARE(snapshot.FilePaths, QStringList{top});
+    // Only the start folder was listed.
+    QCOMPARE(pump.sizes(), QList<qsizetype>{1});
+}
+
+void TestFolderScanner::timesAreModificationTimes()
+{
+    TempTree tree;
+    const QString a = tree.file(QStringLiteral("a.htm"));
+    const QString b = tree.file(QStringLiteral("sub/b.htm"));
+    QVERIFY(SetTime(a, 981158400, 123456789));
+    QVERIFY(SetTime(b, 1700000000, 0));
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QCOMPARE(snapshot.FileTimes.size(), 2);
+    QCOMPARE(snapshot.FileTimes.at(snapshot.FilePaths.indexOf(a)), Q_INT64_C(981158400123456789));
+    QCOMPARE(snapshot.FileTimes.at(snapshot.FilePaths.indexOf(b)), Q_INT64_C(1700000000000000000));
+
+    // An unchanged tree scans equal; a touched file does not.
+    FolderSnapshot again;
+    QVERIFY(ScanDirExtSpecial(again, tree.root(), false, pump).ok);
+    QCOMPARE(again.FileTimes, snapshot.FileTimes);
+    QVERIFY(SetTime(b, 1700000000, 1));
+    QVERIFY(ScanDirExtSpecial(again, tree.root(), false, pump).ok);
+    QCOMPARE(again.FileTimes.at(again.FilePaths.indexOf(b)), Q_INT64_C(1700000000000000001));
+}
+
+void TestFolderScanner::namesAreKeptAsListed()
+{
+    TempTree tree;
+    const QString umlauts = tree.file(QStringLiteral("Übersicht Größe.HTM"));
+    const QString blanks = tree.file(QStringLiteral("mit  zwei Blanks/ä.htm"));
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QCOMPARE(QSet<QString>(snapshot.FilePaths.begin(), snapshot.FilePaths.end()),
+             QSet<QString>({umlauts, blanks}));
+    for (const QString& path : std::as_const(snapshot.FilePaths))
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+}
+
+void TestFolderScanner::namesWithQuestionMarkAreSkipped()
+{
+    TempTree tree;
+    tree.file(QStringLiteral("a?b.htm"));
+    tree.file(QStringLiteral("frage?/innen.htm"));
+    const QString plain = tree.file(QStringLiteral("ab.htm"));
+    QVERIFY(QFileInfo::exists(tree.path(QStringLiteral("a?b.htm"))));
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QCOMPARE(snapshot.FilePaths, QStringList{plain});
+}
+
+void TestFolderScanner::undecodableNamesAreSkipped()
+{
+    TempTree tree;
+    const QString plain = tree.file(QStringLiteral("gut.htm"));
+    // Bytes that are no valid UTF-8 cannot be named again through a decoded path.
+    const QByteArray raw = QFile::encodeName(tree.root()) + QByteArray("kaputt\xff\xfe.htm");
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0)
+        QSKIP("this file system refuses names that are not UTF-8");
+    ::close(fd);
+    // The fixture's clean-up goes through decoded names and could not remove this one.
+    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QCOMPARE(snapshot.FilePaths, QStringList{plain});
+}
+
+void TestFolderScanner::entriesGoneBeforeTheirQueryAreSkipped()
+{
+    // A link whose target is gone is listed but cannot be queried, just like a file deleted between
+    // the listing and its query; a link to itself cannot be queried either.
+    TempTree tree;
+    const QString before = tree.file(QStringLiteral("a.htm"));
+    QVERIFY(QFile::link(tree.path(QStringLiteral("weg.htm")), tree.path(QStringLiteral("verwaist.htm"))));
+    QVERIFY(
+        QFile::link(tree.path(QStringLiteral("schleife.htm")), tree.path(QStringLiteral("schleife.htm"))));
+    const QString after = tree.file(QStringLiteral("sub/z.htm"));
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    QVERIFY(result.ok);
+    QCOMPARE(QSet<QString>(snapshot.FilePaths.begin(), snapshot.FilePaths.end()),
+             QSet<QString>({before, after}));
+}
+
+void TestFolderScanner::specialFilesAreSkipped()
+{
+    TempTree tree;
+    const QString plain = tree.file(QStringLiteral("a.htm"));
+    QCOMPARE(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("rohr.htm"))).constData(), 0600), 0);
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QCOMPARE(snapshot.FilePaths, QStringList{plain});
+}
+
+void TestFolderScanner::linkToFileCountsWithTargetTime()
+{
+    TempTree tree;
+    TempTree outside;
+    const QString target = outside.file(QStringLiteral("ziel.htm"));
+    QVERIFY(SetTime(target, 1000000000, 500));
+    const QString link = tree.path(QStringLiteral("verweis.htm"));
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(SetTime(link, 1600000000, 0, true));
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QCOMPARE(snapshot.FilePaths, QStringList{link});
+    QCOMPARE(snapshot.FileTimes, QList<qint64>{Q_INT64_C(1000000000000000500)});
+}
+
+void TestFolderScanner::linkToFolderIsNotEntered()
+{
+    TempTree tree;
+    const QString inside = tree.file(QStringLiteral("echt/a.htm"));
+    QVERIFY(QFile::link(tree.path(QStringLiteral("echt")), tree.path(QStringLiteral("verweis"))));
+    // A link back to the start folder would loop forever if it were followed.
+    QVERIFY(QFile::link(WithoutTrailingSeparator(tree.root()), tree.path(QStringLiteral("echt/zurueck"))));
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QCOMPARE(snapshot.FilePaths, QStringList{inside});
+}
+
+void TestFolderScanner::startFolderMayBeALink()
+{
+    TempTree tree;
+    TempTree links;
+    tree.file(QStringLiteral("a.htm"));
+    const QString link = links.path(QStringLiteral("beobachtet"));
+    QVERIFY(QFile::link(WithoutTrailingSeparator(tree.root()), link));
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, link, false, pump).ok);
+    QCOMPARE(snapshot.FilePaths, QStringList{link + QStringLiteral("/a.htm")});
+}
+
+void TestFolderScanner::entriesRefusingTheirQueryAreSkipped()
+{
+    if (RunningAsRoot())
+        QSKIP("access rights do not stop root");
+    TempTree tree;
+    tree.file(QStringLiteral("gesperrt/a.htm"));
+    const QString locked = tree.path(QStringLiteral("gesperrt"));
+    // Readable but not searchable: the names can be listed, their metadata cannot be read.
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner));
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    const ScanResult result = ScanDirExtSpecial(snapshot, locked, false, pump);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(result.ok);
+    QVERIFY(snapshot.FilePaths.isEmpty());
+}
+
+void TestFolderScanner::missingStartFolderFails_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("emptyText");
+    QTest::newRow("missing folder") << "fehlt" << false;
+    QTest::newRow("missing folder with separator") << "fehlt/" << false;
+    QTest::newRow("a file, not a folder") << "datei.htm" << false;
+    QTest::newRow("empty text") << "" << true;
+}
+
+void TestFolderScanner::missingStartFolderFails()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, emptyText);
+    TempTree tree;
+    tree.file(QStringLiteral("datei.htm"));
+    const QString start = emptyText ? QString() : tree.root() + relative;
+
+    FolderSnapshot snapshot;
+    snapshot.FilePaths << QStringLiteral("/alt/a.htm");
+    snapshot.FileTimes << 1;
+    NoEventPump pump;
+    const ScanResult result = ScanDirExtSpecial(snapshot, start, false, pump);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+    if (!emptyText)
+        QVERIFY(result.failedPath.startsWith(start));
+    QVERIFY(snapshot.FilePaths.isEmpty());
+    QVERIFY(snapshot.FileTimes.isEmpty());
+}
+
+void TestFolderScanner::subfolderGoneBeforeItsListingFails()
+{
+    TempTree tree;
+    tree.file(QStringLiteral("oben.htm"));
+    tree.file(QStringLiteral("sub/unten.htm"));
+    FolderSnapshot snapshot;
+    RecordingPump pump(snapshot, WithoutTrailingSeparator(tree.root()));
+    // Runs after the start folder's listing, before the subfolder's.
+    pump.runOnce([&] { QVERIFY(tree.remove(QStringLiteral("sub"))); });
+
+    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.failedPath, tree.path(QStringLiteral("sub")) + QLatin1Char('/'));
+    QVERIFY(!result.error.isEmpty());
+    // The start folder's file had been found, yet nothing partial is handed back.
+    QCOMPARE(pump.sizes(), QList<qsizetype>{1});
+    QVERIFY(snapshot.FilePaths.isEmpty());
+    QVERIFY(snapshot.FileTimes.isEmpty());
+}
+
+void TestFolderScanner::unreadableSubfolderFails()
+{
+    if (RunningAsRoot())
+        QSKIP("access rights do not stop root; subfolderGoneBeforeItsListingFails covers the failure");
+    TempTree tree;
+    tree.file(QStringLiteral("oben.htm"));
+    tree.file(QStringLiteral("zu/a.htm"));
+    const QString locked = tree.path(QStringLiteral("zu"));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.failedPath, locked + QLatin1Char('/'));
+    QVERIFY(snapshot.FilePaths.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFolderScanner)
+#include "test_folder_scanner.moc"

@@ -1,0 +1,165 @@
+// Which paths pass the file-type and ignore tests, and in which transfer mode they travel.
+#include "engine/TransferFilters.h"
+#include "settings/WatchSettings.h"
+
+#include <QTest>
+
+using namespace ladewart;
+
+class TestTransferFilters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void isKnownFileType_data();
+    void isKnownFileType();
+    void unknownTypeLeavesBinaryAlone();
+    void isNotIgnored_data();
+    void isNotIgnored();
+    void settingsAreReadAtEachCall();
+};
+
+namespace {
+
+const QString Defaults = QStringLiteral("<defaults>");
+
+// Default settings unless the row names its own text.
+QString SettingOr(const QString& row, int field)
+{
+    return row == Defaults ? WatchSettings::defaultText(field) : row;
+}
+
+} // namespace
+
+void TestTransferFilters::isKnownFileType_data()
+{
+    QTest::addColumn<QString>("textTypes");
+    QTest::addColumn<QString>("binaryTypes");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("binary");
+
+    QTest::newRow("text type") << Defaults << Defaults << "/web/index.htm" << true << false;
+    QTest::newRow("binary type") << Defaults << Defaults << "/web/bild.gif" << true << true;
+    QTest::newRow("upper-case ending") << Defaults << Defaults << "/web/a.HTM" << true << false;
+    QTest::newRow("longer ending is not the item") << Defaults << Defaults << "/web/a.htmx" << false << false;
+    QTest::newRow(".html is its own item") << Defaults << Defaults << "/web/a.html" << true << false;
+    QTest::newRow("css in neither list") << Defaults << Defaults << "/web/style.css" << false << false;
+    QTest::newRow("js in neither list") << Defaults << Defaults << "/web/app.js" << false << false;
+    QTest::newRow("jpeg in neither list") << Defaults << Defaults << "/web/foto.jpeg" << false << false;
+    QTest::newRow("item in both lists travels as text") << ".htm .dat"
+                                                        << ".dat .gif"
+                                                        << "/w/x.dat" << true << false;
+    QTest::newRow("item without dot matches inside a name") << "htm"
+                                                            << ""
+                                                            << "/w/a.xhtm" << true << false;
+    QTest::newRow("item longer than the path") << ".verylongending"
+                                               << ""
+                                               << "a.b" << false << false;
+    QTest::newRow("extra blanks around and between") << "  .txt   .htm  "
+                                                     << "   .gif "
+                                                     << "/w/b.gif" << true << true;
+    QTest::newRow("tab is part of the item") << ".txt\t.htm"
+                                             << ""
+                                             << "/w/b.htm" << false << false;
+    QTest::newRow("comma is part of the item") << ".txt,.htm"
+                                               << ""
+                                               << "/w/b.htm" << false << false;
+    QTest::newRow("empty lists know nothing") << ""
+                                              << ""
+                                              << "/w/a.htm" << false << false;
+    QTest::newRow("blank lists know nothing") << "   "
+                                              << " "
+                                              << "/w/a.htm" << false << false;
+    QTest::newRow("umlaut ending ignores case") << ".ärger"
+                                                << ""
+                                                << "/w/DATEI.ÄRGER" << true << false;
+    QTest::newRow("upper-case umlaut item") << ""
+                                            << ".ÖL"
+                                            << "/w/datei.öl" << true << true;
+    QTest::newRow("umlaut differs from plain letter") << ".ärger"
+                                                      << ""
+                                                      << "/w/datei.arger" << false << false;
+}
+
+void TestTransferFilters::isKnownFileType()
+{
+    QFETCH(QString, textTypes);
+    QFETCH(QString, binaryTypes);
+    QFETCH(QString, path);
+    QFETCH(bool, known);
+    QFETCH(bool, binary);
+
+    WatchSettings settings;
+    settings.setText(TextTypes, SettingOr(textTypes, TextTypes));
+    settings.setText(BinaryTypes, SettingOr(binaryTypes, BinaryTypes));
+    bool mode = false;
+    QCOMPARE(IsKnownFileType(settings, path, mode), known);
+    QCOMPARE(mode, binary);
+}
+
+void TestTransferFilters::unknownTypeLeavesBinaryAlone()
+{
+    WatchSettings settings;
+    bool binary = true;
+    QVERIFY(!IsKnownFileType(settings, QStringLiteral("/w/style.css"), binary));
+    QVERIFY(binary);
+    QVERIFY(IsKnownFileType(settings, QStringLiteral("/w/index.htm"), binary));
+    QVERIFY(!binary);
+}
+
+void TestTransferFilters::isNotIgnored_data()
+{
+    QTest::addColumn<QString>("patterns");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("passes");
+
+    QTest::newRow("plain path passes") << Defaults << "/home/u/web/index.htm" << true;
+    QTest::newRow("temp folder") << Defaults << "/home/u/web/temp/x.htm" << false;
+    QTest::newRow("name starting with temp") << Defaults << "/home/u/web/template.htm" << false;
+    QTest::newRow("folder starting with Temp") << Defaults << "/home/u/web/Temporary/y.gif" << false;
+    QTest::newRow("tmp folder") << Defaults << "/home/u/web/TMP/a.htm" << false;
+    QTest::newRow("backups folder") << Defaults << "/home/u/web/backups/a.htm" << false;
+    QTest::newRow("temp without separator before") << Defaults << "/home/u/web/mytemp.htm" << true;
+    QTest::newRow("watched folder below a temp folder") << Defaults << "/temp/web/sub/index.htm" << false;
+    QTest::newRow("Windows path with default pattern") << Defaults << "c:\\web\\temp\\x.htm" << false;
+    QTest::newRow("forward-slash pattern on a Windows path") << "/entwurf"
+                                                             << "c:\\web\\Entwurf\\a.htm" << false;
+    QTest::newRow("empty list passes everything") << ""
+                                                  << "/temp/x.htm" << true;
+    QTest::newRow("blank list passes everything") << "    "
+                                                  << "/temp/x.htm" << true;
+    QTest::newRow("extra blanks between patterns") << "  \\alt    \\tmp  "
+                                                   << "/w/tmp/x.htm" << false;
+    QTest::newRow("umlaut pattern ignores case") << "\\ÄLTER"
+                                                 << "/w/älter/x.htm" << false;
+}
+
+void TestTransferFilters::isNotIgnored()
+{
+    QFETCH(QString, patterns);
+    QFETCH(QString, path);
+    QFETCH(bool, passes);
+
+    WatchSettings settings;
+    settings.setText(IgnorePatterns, SettingOr(patterns, IgnorePatterns));
+    QCOMPARE(IsNotIgnored(settings, path), passes);
+}
+
+void TestTransferFilters::settingsAreReadAtEachCall()
+{
+    WatchSettings settings;
+    const QString path = QStringLiteral("/w/style.css");
+    bool binary = false;
+    QVERIFY(!IsKnownFileType(settings, path, binary));
+    settings.setText(BinaryTypes, QStringLiteral(".css"));
+    QVERIFY(IsKnownFileType(settings, path, binary));
+    QVERIFY(binary);
+
+    QVERIFY(IsNotIgnored(settings, path));
+    settings.setText(IgnorePatterns, QStringLiteral("STYLE"));
+    QVERIFY(!IsNotIgnored(settings, path));
+}
+
+QTEST_GUILESS_MAIN(TestTransferFilters)
+#include "test_transfer_filters.moc"
