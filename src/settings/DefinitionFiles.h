@@ -2,6 +2,8 @@
 // and that file (load, save, new), with the window caption that names it.
 #pragma once
 
+#include "settings/IniFile.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,7 +12,12 @@ namespace ladewart {
 class AutostartStore;
 class WatchSettings;
 
-enum SettingsMode : int { Save = 0, Load = 1, New = 2 };
+enum SettingsMode : int
+{
+    Save = 0,
+    Load = 1,
+    New = 2
+};
 
 class DefinitionFiles : public QObject
 {
@@ -52,6 +59,11 @@ signals:
 
 private:
     void UpdateCaption();
+    void WriteSettings();
+    void ReadSettings(SettingsMode mode);
+    QString ReadValue(const QString& key, const QString& defaultValue);
+    int ReadNumber(const QString& key, int defaultValue);
+    void WriteValue(const QString& key, const QString& value);
 
     WatchSettings& m_settings;
     AutostartStore& m_autostart;
@@ -59,6 +71,7 @@ private:
     QString m_currentDefinitionFile;
     QString m_caption;
     bool m_settingsReady = false;
+    IniFile m_ini;
 };
 
 } // namespace ladewart

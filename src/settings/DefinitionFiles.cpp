@@ -1,0 +1,172 @@
+#include "settings/DefinitionFiles.h"
+
+#include "settings/AutostartStore.h"
+#include "settings/ChoiceLists.h"
+#include "settings/EntryRules.h"
+#include "settings/Scrambler.h"
+#include "settings/WatchSettings.h"
+#include "util/AppLocations.h"
+#include "util/PathHelpers.h"
+#include "util/TextHelpers.h"
+#include "util/VersionText.h"
+
+#include <QFile>
+
+#include <array>
+
+namespace ladewart {
+
+namespace {
+
+const QString Section = QStringLiteral("Common");
+const QString ProductTitle = QStringLiteral("FTP-Ladewart");
+const QString DefinitionExtension = QStringLiteral(".ftplw");
+
+struct SwitchKey
+{
+    QString key;
+    Switch which;
+    bool loaded; // "Watch" is written for the record but a load never switches monitoring
+};
+
+// In the order they are written.
+const std::array<SwitchKey, 6> SwitchKeys{{
+    {QStringLiteral("ConfDel"), Switch::ConfDel, true},
+    {QStringLiteral("Sound"), Switch::Sound, true},
+    {QStringLiteral("Passiv"), Switch::Passiv, true},
+    {QStringLiteral("Watch"), Switch::Watch, false},
+    {QStringLiteral("NoSubDir"), Switch::NoSubDir, true},
+    {QStringLiteral("IgnoreErrors"), Switch::IgnoreErrors, true},
+}};
+
+// The eight text fields, each without its outer blanks and followed by a TAB. A TAB inside a
+// field is stored as a blank, since on loading it would end the field and shift all later ones.
+QString PackedTextFields(const WatchSettings& settings)
+{
+    QString packed;
+    for (int i = 0; i < TextFieldCount; ++i)
+        packed +=
+            TrimBlanks(settings.text(i).replace(QLatin1Char('\t'), QLatin1Char(' '))) + QLatin1Char('\t');
+    return packed;
+}
+
+} // namespace
+
+DefinitionFiles::DefinitionFiles(WatchSettings& settings, AutostartStore& autostart,
+                                 const QString& defaultDefinitionFile, QObject* parent)
+    : QObject(parent), m_settings(settings), m_autostart(autostart),
+      m_defaultDefinitionFile(defaultDefinitionFile), m_currentDefinitionFile(defaultDefinitionFile),
+      m_caption(ProductTitle)
+{
+    connect(&m_settings, &WatchSettings::switchChanged, this, [this](Switch which, bool) {
+        if (which == Switch::AutoStart)
+            SetAutostart();
+    });
+}
+
+QString DefinitionFiles::DefaultDefinitionFileName()
+{
+    return DataFolder() + QStringLiteral("Unbenannte FTP-Einstellung") + DefinitionExtension;
+}
+
+void DefinitionFiles::MigrateIniFile(QString& path)
+{
+    if (!path.endsWith(QStringLiteral(".INI"), Qt::CaseInsensitive))
+        return;
+    const QString renamed = path.chopped(4) + DefinitionExtension;
+    // QFile::rename refuses to replace an existing file, which keeps both files as they are.
+    if (QFile::rename(path, renamed))
+        path = renamed;
+}
+
+void DefinitionFiles::SaveLoadSettings(int mode)
+{
+    switch (mode) {
+    case Save:
+        if (m_settingsReady)
+            WriteSettings();
+        break;
+    case Load:
+    case New:
+        ReadSettings(SettingsMode(mode));
+        break;
+    default:
+        break;
+    }
+    UpdateCaption();
+}
+
+QString DefinitionFiles::DefinitionName() const
+{
+    QString folder;
+    QString name;
+    SplitPath(m_currentDefinitionFile, folder, name);
+    return name.remove(DefinitionExtension, Qt::CaseInsensitive);
+}
+
+void DefinitionFiles::SetAutostart()
+{
+    if (m_settings.autoStart())
+        m_autostart.AddAutostartEntry(m_currentDefinitionFile, m_currentDefinitionFile);
+    else
+        m_autostart.RemoveAutostartEntry(m_currentDefinitionFile);
+}
+
+void DefinitionFiles::UpdateCaption()
+{
+    m_caption = ProductTitle + QStringLiteral(" - [") + DefinitionName() + QLatin1Char(']');
+    emit captionUpdated(m_caption);
+}
+
+void DefinitionFiles::WriteSettings()
+{
+    // A key that cannot be written is passed over silently; the live settings keep their values.
+    WriteValue(QStringLiteral("V"), VersionText(257));
+    WriteValue(QStringLiteral("FTP"), ScrambleText(PackedTextFields(m_settings), true));
+    WriteValue(QStringLiteral("Intervall"), QString::number(m_settings.interval()));
+    WriteValue(QStringLiteral("ULcase"), QString::number(m_settings.ulCase()));
+    for (const SwitchKey& entry : SwitchKeys)
+        WriteValue(entry.key, m_settings.isOn(entry.which) ? QStringLiteral("1") : QStringLiteral("0"));
+    SetAutostart();
+}
+
+void DefinitionFiles::ReadSettings(SettingsMode mode)
+{
+    // New reads and unscrambles the stored texts too, but shows the defaults instead.
+    const QString plain = ScrambleText(ReadValue(QStringLiteral("FTP"), QString()), false);
+    const QStringList parts = plain.isEmpty() ? QStringList() : plain.split(QLatin1Char('\t'));
+    const bool textsFromFile = mode == Load && !parts.isEmpty();
+    for (int i = 0; i < TextFieldCount; ++i)
+        m_settings.setText(i, textsFromFile && i < parts.size() ? parts[i] : WatchSettings::defaultText(i));
+    // The autostart switch follows the registered entries only for settings that came from a file.
+    if (textsFromFile)
+        m_settings.setSwitch(Switch::AutoStart, m_autostart.HasAutostartEntry(m_currentDefinitionFile));
+
+    m_settings.setUlCase(ClampOrDefault(ReadNumber(QStringLiteral("ULcase"), 0), 0, 2, 0));
+    const int lastInterval = int(IntervalSeconds().size()) - 1;
+    m_settings.setInterval(ClampOrDefault(ReadNumber(QStringLiteral("Intervall"), 0), 0, lastInterval, 0));
+    for (const SwitchKey& entry : SwitchKeys)
+        if (entry.loaded)
+            m_settings.setSwitch(entry.which, ReadNumber(entry.key, 0) % 2 != 0);
+}
+
+QString DefinitionFiles::ReadValue(const QString& key, const QString& defaultValue)
+{
+    return m_ini.ReadIniValue(Section, key, defaultValue, m_currentDefinitionFile);
+}
+
+int DefinitionFiles::ReadNumber(const QString& key, int defaultValue)
+{
+    // Anything that is not a whole number within range (empty, letters, too many digits) counts
+    // as missing.
+    bool ok = false;
+    const int number = ReadValue(key, QString::number(defaultValue)).toInt(&ok);
+    return ok ? number : defaultValue;
+}
+
+void DefinitionFiles::WriteValue(const QString& key, const QString& value)
+{
+    m_ini.WriteIniValue(Section, key, value, m_currentDefinitionFile);
+}
+
+} // namespace ladewart

@@ -1,0 +1,48 @@
+#include "settings/EntryRules.h"
+
+#include "util/PathHelpers.h"
+
+namespace ladewart {
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == QLatin1Char(' '))
+        ++first;
+    while (last > first && text[last - 1] == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString TidyServerName(const QString& text)
+{
+    QString result = TrimBlanks(text);
+    result.remove(QStringLiteral("ftp:"), Qt::CaseSensitive);
+    result.remove(QLatin1Char('/'));
+    result.remove(QLatin1Char('\\'));
+    return result;
+}
+
+QString TidyRemoteDir(const QString& text)
+{
+    QString result = TrimBlanks(ConvertSlashes(text, int(SlashDirection::ToRemote)));
+    if (result.endsWith(QLatin1Char('/')))
+        result.chop(1);
+    return result;
+}
+
+QString TidyLocalDir(const QString& text)
+{
+    return TrimBlanks(WithTrailingBackslash(ConvertSlashes(text, int(SlashDirection::ToLocal))));
+}
+
+QString TidyTextTypes(const QString& text)
+{
+    QString result = TrimBlanks(text);
+    while (result.contains(QStringLiteral("  ")))
+        result.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return result;
+}
+
+} // namespace ladewart

@@ -1,0 +1,37 @@
+// Reads and writes single values of an INI file the way the Windows profile-string functions do,
+// leaving every other byte of the file as it was.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace ladewart {
+
+class IniFile
+{
+    Q_DISABLE_COPY_MOVE(IniFile)
+
+public:
+    IniFile() = default;
+
+    // The value of key in section (names compared without regard to case, blanks around the value
+    // and one pair of enclosing quotes removed), or defaultValue when file, section or key is
+    // missing. An empty file name means the remembered file; any other becomes the remembered file.
+    QString ReadIniValue(const QString& section, const QString& key, const QString& defaultValue,
+                         const QString& file);
+
+    // Replaces the value of key in place, or adds the key at the end of its section, creating the
+    // section and the file when missing; same remembered-file rule. The file is replaced as a whole
+    // or not at all; a new file is readable by its owner only. False when nothing was written.
+    bool WriteIniValue(const QString& section, const QString& key, const QString& value, const QString& file);
+
+    // The file that the last call named; empty before the first one.
+    QString RememberedFile() const { return m_rememberedFile; }
+
+private:
+    QString Resolve(const QString& file);
+
+    QString m_rememberedFile;
+};
+
+} // namespace ladewart

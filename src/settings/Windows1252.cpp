@@ -1,0 +1,61 @@
+#include "settings/Windows1252.h"
+
+#include <array>
+
+namespace ladewart {
+
+namespace {
+
+// 0x80 to 0x9F, the only range where Windows-1252 differs from Latin-1.
+constexpr std::array<char16_t, 32> HighControlRange{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr char16_t Decode(unsigned char byte)
+{
+    return (byte >= 0x80 && byte <= 0x9F) ? HighControlRange[byte - 0x80] : char16_t(byte);
+}
+
+std::optional<unsigned char> Encode(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<unsigned char>(c);
+    for (size_t i = 0; i < HighControlRange.size(); ++i)
+        if (HighControlRange[i] == c)
+            return static_cast<unsigned char>(0x80 + i);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString FromWindows1252(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        text[i] = QChar(Decode(static_cast<unsigned char>(bytes[i])));
+    return text;
+}
+
+std::optional<QByteArray> ToWindows1252(const QString& text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const std::optional<unsigned char> code = Encode(text[i].unicode());
+        if (!code)
+            return std::nullopt;
+        bytes[i] = static_cast<char>(*code);
+    }
+    return bytes;
+}
+
+QByteArray ToWindows1252Lossy(const QString& text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = static_cast<char>(Encode(text[i].unicode()).value_or('?'));
+    return bytes;
+}
+
+} // namespace ladewart
