@@ -1,0 +1,22 @@
+// The system's folder dialog, with a "next answer" that takes the place of one dialog.
+#pragma once
+
+#include "desktop/FolderPicker.h"
+
+#include <optional>
+
+namespace ladewart {
+
+class DialogFolderPicker final : public FolderPicker
+{
+public:
+    QString PickFolder(QWidget* owner, const QString& prompt) override;
+
+    // The next PickFolder returns this answer ("" for Cancel) without showing a dialog.
+    void setNextAnswer(const QString& folder) { m_nextAnswer = folder; }
+
+private:
+    std::optional<QString> m_nextAnswer;
+};
+
+} // namespace ladewart

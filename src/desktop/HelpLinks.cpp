@@ -1,0 +1,128 @@
+#include "desktop/HelpLinks.h"
+
+#include "desktop/MessageBoxes.h"
+#include "util/AppLocations.h"
+#include "util/PathHelpers.h"
+#include "util/TextHelpers.h"
+#include "util/VersionText.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QOperatingSystemVersion>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <utility>
+
+namespace ladewart {
+
+namespace {
+
+// The one place that names the maker's web site.
+const QString MakerSiteAddress = QStringLiteral("https://www.norvado.de");
+
+const QString ProductTitle = QStringLiteral("FTP-Ladewart");
+
+QString ProductWord()
+{
+    return NthField(ProductTitle, 1, QString(), CompareMode::Binary);
+}
+
+} // namespace
+
+HelpLinks::HelpLinks(QWidget* owner) : HelpLinks(owner, &QDesktopServices::openUrl, ResourceFolder()) {}
+
+HelpLinks::HelpLinks(QWidget* owner, UrlOpener opener, const QString& folder)
+    : m_owner(owner), m_opener(std::move(opener)), m_folder(folder)
+{
+}
+
+QString HelpLinks::MakerSite()
+{
+    return MakerSiteAddress;
+}
+
+QString HelpLinks::ProductPageAddress()
+{
+    return (MakerSiteAddress + QStringLiteral("/?go=") + ProductWord()).toLower();
+}
+
+QString HelpLinks::UpdateSearchAddress()
+{
+    return FormatMessageText(MakerSiteAddress + QStringLiteral("/?find_update&app=%1&ver=%2&win=%3"),
+                             ProductWord(), VersionText(1), WindowsVersionText())
+        .toLower();
+}
+
+QString HelpLinks::WindowsVersionText()
+{
+#ifdef Q_OS_WIN
+    const QOperatingSystemVersion os = QOperatingSystemVersion::current();
+    return QStringLiteral("%1.%2.%3").arg(os.majorVersion()).arg(os.minorVersion()).arg(os.microVersion());
+#else
+    // The kernel release ("6.1.0-18-amd64") is what identifies the running system here.
+    static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
+    const QRegularExpressionMatch match = numbers.match(QSysInfo::kernelVersion());
+    const auto part = [&match](int n) { return QString::number(match.captured(n).toInt()); };
+    return part(1) + QLatin1Char('.') + part(2) + QLatin1Char('.') + part(3);
+#endif
+}
+
+bool HelpLinks::ShellOpen(const QString& target) const
+{
+    const QUrl url =
+        QFileInfo(target).isAbsolute() ? QUrl::fromLocalFile(target) : QUrl(target, QUrl::TolerantMode);
+    return m_opener(url);
+}
+
+void HelpLinks::OpenMakerSite() const
+{
+    ShellOpen(MakerSiteAddress);
+}
+
+void HelpLinks::OpenProductPage() const
+{
+    ShellOpen(ProductPageAddress());
+}
+
+void HelpLinks::OpenUpdateSearch() const
+{
+    ShellOpen(UpdateSearchAddress());
+}
+
+QString HelpLinks::FindLocalHelpFile() const
+{
+    for (const QString& folder : {QString(), QStringLiteral("hilfe") + NativeSeparator()}) {
+        for (const QString& base : {QStringLiteral("index"), QStringLiteral("hilfe")}) {
+            for (const QString& extension : {QStringLiteral(".htm"), QStringLiteral(".html")}) {
+                const QString candidate = m_folder + folder + base + extension;
+                if (FileExists(candidate))
+                    return candidate;
+            }
+        }
+    }
+    return {};
+}
+
+void HelpLinks::ShowHelp(const QString& helpFile, bool notify) const
+{
+    QString path = helpFile;
+    if (path.isEmpty() || !FileExists(path))
+        path = FindLocalHelpFile();
+    if (!path.isEmpty()) {
+        ShellOpen(path);
+        if (notify)
+            MessageBoxes::information(
+                m_owner, QStringLiteral("HTML-Hilfetext wurde an den Standard-Browser geschickt ..."));
+        return;
+    }
+    const QString question = FormatMessageText(
+        QStringLiteral("Die aktuelle Anleitung zu ''%1'' ist online bei ") + QUrl(MakerSiteAddress).host() +
+            QStringLiteral(
+                " verfügbar.\\n\\nKlicken Sie bitte ''OK'', um diese Seite jetzt anzeigen zu lassen ..."),
+        ProductTitle);
+    if (MessageBoxes::askOkCancel(m_owner, question))
+        OpenProductPage();
+}
+
+} // namespace ladewart

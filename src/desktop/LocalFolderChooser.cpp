@@ -1,0 +1,44 @@
+#include "desktop/LocalFolderChooser.h"
+
+#include "desktop/FolderPicker.h"
+#include "settings/WatchSettings.h"
+#include "util/PathHelpers.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <utility>
+
+namespace ladewart {
+
+LocalFolderChooser::LocalFolderChooser(WatchSettings& settings, FolderPicker& picker, IdleRunner runWhenIdle)
+    : m_settings(settings), m_picker(picker), m_runWhenIdle(std::move(runWhenIdle))
+{
+}
+
+QString LocalFolderChooser::Prompt()
+{
+    return QStringLiteral(
+        "Bitte geben Sie hier den Ordner an, der fortan auf Änderungen hin überwacht werden soll.");
+}
+
+void LocalFolderChooser::ChooseLocalFolder(QWidget* owner)
+{
+    // The owner may be gone by the time a deferred command runs.
+    const QPointer<QWidget> guardedOwner(owner);
+    m_runWhenIdle([this, guardedOwner] { chooseNow(guardedOwner.data()); });
+}
+
+void LocalFolderChooser::chooseNow(QWidget* owner)
+{
+    const bool wasWatching = m_settings.watchActive();
+    m_settings.setSwitch(Switch::Watch, false);
+    const QString folder = m_picker.PickFolder(owner, Prompt());
+    // Goes through the live store like typing, so the window marks the field as changed.
+    if (!folder.isEmpty())
+        m_settings.setText(LocalDir, WithTrailingBackslash(folder));
+    // Switching back on primes a fresh snapshot of the (possibly new) folder.
+    m_settings.setSwitch(Switch::Watch, wasWatching);
+}
+
+} // namespace ladewart

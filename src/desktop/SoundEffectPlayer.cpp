@@ -1,0 +1,25 @@
+#include "desktop/SoundEffectPlayer.h"
+
+#include <QFileInfo>
+#include <QSoundEffect>
+#include <QUrl>
+
+namespace ladewart {
+
+SoundEffectPlayer::SoundEffectPlayer() = default;
+
+SoundEffectPlayer::~SoundEffectPlayer() = default;
+
+void SoundEffectPlayer::playWave(const QString& file)
+{
+    if (!QFileInfo(file).isFile())
+        return;
+    std::shared_ptr<QSoundEffect>& effect = m_effects[file];
+    if (!effect) {
+        effect = std::make_shared<QSoundEffect>();
+        effect->setSource(QUrl::fromLocalFile(file));
+    }
+    effect->play();
+}
+
+} // namespace ladewart
