@@ -1,0 +1,437 @@
+// The transfer job: remote mapping, texts, cues, confirmation and error policy, against a real
+// loopback FTP server.
+#include "engine/TransferJob.h"
+#include "support/EngineRig.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace ladewart;
+using namespace ladewart::test;
+
+namespace {
+
+const QString SiteFolder = QStringLiteral("/site");
+
+// A local folder spelled natively; the job never touches the disk for the mapping.
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+class TestTransferJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void mapping_data();
+    void mapping();
+    void deleteStartLine();
+    void applyNameCase_data();
+    void applyNameCase();
+    void pathOutsideLocalFolderIsLeftAlone();
+    void localFolderPrefixIgnoresLetterCase();
+    void upload_data();
+    void upload();
+    void uploadInUpperCase();
+    void deleteOnServer();
+    void confirmedDeletion();
+    void declinedDeletion();
+    void failure_data();
+    void failure();
+    void fileGoneBeforeUploadIsSkipped();
+    void silentServerDoesNotHang();
+
+private:
+    FtpTestServer m_server;
+};
+
+void TestTransferJob::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
+    QVERIFY(QDir().mkpath(m_server.localPath(SiteFolder + QStringLiteral("/sub"))));
+}
+
+void TestTransferJob::mapping_data()
+{
+    QTest::addColumn<QString>("localDir");
+    QTest::addColumn<QString>("remoteDir");
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<int>("ulCase");
+    QTest::addColumn<QString>("remoteFolder");
+    QTest::addColumn<QString>("remoteName");
+    QTest::addColumn<QString>("url");
+
+    const QString webs = Native(QStringLiteral("/c/Eigene Dateien/Meine Webs/"));
+    const QString server = QStringLiteral("/verzeichnis/auf/dem/server");
+    QTest::newRow("worked example") << webs << server << "sub/Index.htm" << 0 << server + "/sub/"
+                                    << "Index.htm"
+                                    << "ftp://srv/verzeichnis/auf/dem/server/sub/Index.htm";
+    QTest::newRow("file directly in L") << webs << server << "Index.htm" << 0 << server << "Index.htm"
+                                        << "ftp://srv/verzeichnis/auf/dem/server/Index.htm";
+    QTest::newRow("two levels deep") << webs << server << "sub/deeper/a.gif" << 0 << server + "/sub/deeper/"
+                                     << "a.gif"
+                                     << "ftp://srv/verzeichnis/auf/dem/server/sub/deeper/a.gif";
+    QTest::newRow("R slash, subfolder") << webs << "/"
+                                        << "sub/Index.htm" << 0 << "/sub/"
+                                        << "Index.htm"
+                                        << "ftp://srv/sub/Index.htm";
+    QTest::newRow("R slash, directly in L") << webs << "/"
+                                            << "Index.htm" << 0 << "/"
+                                            << "Index.htm"
+                                            << "ftp://srv/Index.htm";
+    QTest::newRow("R empty, directly in L") << webs << ""
+                                            << "Index.htm" << 0 << ""
+                                            << "Index.htm"
+                                            << "ftp://srv//Index.htm";
+    QTest::newRow("R empty, subfolder") << webs << ""
+                                        << "sub/Index.htm" << 0 << "/sub/"
+                                        << "Index.htm"
+                                        << "ftp://srv/sub/Index.htm";
+    QTest::newRow("R relative") << webs << "html"
+                                << "sub/Index.htm" << 0 << "html/sub/"
+                                << "Index.htm"
+                                << "ftp://srv/html/sub/Index.htm";
+    QTest::newRow("upper case, R included")
+        << webs << server << "sub/Index.htm" << 1 << "/VERZEICHNIS/AUF/DEM/SERVER/SUB/"
+        << "INDEX.HTM"
+        << "ftp://srv/VERZEICHNIS/AUF/DEM/SERVER/SUB/INDEX.HTM";
+    QTest::newRow("lower case with umlauts") << webs << "/Web/Über"
+                                             << "Ärger/Öl.HTM" << 2 << "/web/über/ärger/"
+                                             << "öl.htm"
+                                             << "ftp://srv/web/über/ärger/öl.htm";
+    QTest::newRow("blanks and #") << webs << server << "mein ordner/a #1.htm" << 0 << server + "/mein ordner/"
+                                  << "a #1.htm"
+                                  << "ftp://srv/verzeichnis/auf/dem/server/mein ordner/a #1.htm";
+}
+
+void TestTransferJob::mapping()
+{
+    QFETCH(QString, localDir);
+    QFETCH(QString, remoteDir);
+    QFETCH(QString, relativePath);
+    QFETCH(int, ulCase);
+    EngineRig rig;
+    rig.settings.setText(ServerName, QStringLiteral("srv"));
+    rig.settings.setText(LocalDir, localDir);
+    rig.settings.setText(RemoteDir, remoteDir);
+    rig.settings.setUlCase(ulCase);
+    rig.settings.setSwitch(Switch::Passiv, true);
+    const QString localPath = localDir + Native(relativePath);
+
+    const RemoteTarget target = rig.engine.transferJob().MapToRemote(localPath);
+    QTEST(target.remoteFolder, "remoteFolder");
+    QTEST(target.remoteName, "remoteName");
+    QTEST(target.displayUrl, "url");
+    QFETCH(QString, url);
+    QCOMPARE(rig.engine.transferJob().StartLine(localPath, TransferKind::Upload, false, target),
+             QStringLiteral("Starte Upload von ") + localPath + QStringLiteral(" nach ") + url +
+                 QStringLiteral(" (Mode: Ascii/Passiv)"));
+}
+
+void TestTransferJob::deleteStartLine()
+{
+    EngineRig rig;
+    rig.settings.setText(ServerName, QStringLiteral("srv"));
+    rig.settings.setText(RemoteDir, QStringLiteral("/www"));
+    const QString path = rig.watchedPath(QStringLiteral("a.gif"));
+    TransferJob& job = rig.engine.transferJob();
+    QCOMPARE(job.StartLine(path, TransferKind::Delete, true, job.MapToRemote(path)),
+             QStringLiteral("Lösche Datei ftp://srv/www/a.gif (Mode: Binär/Aktiv)"));
+}
+
+void TestTransferJob::applyNameCase_data()
+{
+    QTest::addColumn<int>("ulCase");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("keep") << 0 << "Grüße/Äpfel.HTM";
+    QTest::newRow("upper") << 1 << "GRÜSSE/ÄPFEL.HTM";
+    QTest::newRow("lower") << 2 << "grüße/äpfel.htm";
+}
+
+void TestTransferJob::applyNameCase()
+{
+    QFETCH(int, ulCase);
+    EngineRig rig;
+    rig.settings.setUlCase(ulCase);
+    QTEST(rig.engine.transferJob().ApplyNameCase(QStringLiteral("Grüße/Äpfel.HTM")), "expected");
+}
+
+void TestTransferJob::pathOutsideLocalFolderIsLeftAlone()
+{
+    EngineRig rig;
+    rig.useServer(m_server, SiteFolder);
+    const QString outside = rig.tree.file(QStringLiteral("elsewhere/a.htm"));
+    QCOMPARE(rig.engine.transferJob().HandleChangedFile(outside, TransferKind::Upload, false), 0);
+    QVERIFY(rig.ui.events.isEmpty());
+    QVERIFY(rig.sounds.cues.isEmpty());
+    QVERIFY(rig.logTexts().isEmpty());
+}
+
+void TestTransferJob::localFolderPrefixIgnoresLetterCase()
+{
+    EngineRig rig;
+    rig.settings.setText(ServerName, QStringLiteral("srv"));
+    rig.settings.setText(RemoteDir, QStringLiteral("/www"));
+    rig.settings.setText(LocalDir, rig.watchedRoot().toUpper());
+    // The file is gone, so nothing is sent; the start line shows the path was taken as inside.
+    const QString path = rig.watchedPath(QStringLiteral("gone.htm"));
+    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, false), 0);
+    QCOMPARE(rig.ui.statusBarTexts.value(0),
+             QStringLiteral("Starte Upload von ") + path +
+                 QStringLiteral(" nach ftp://srv/www/gone.htm (Mode: Ascii/Aktiv)"));
+}
+
+void TestTransferJob::upload_data()
+{
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<bool>("binary");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("stored");
+
+    const QByteArray text("<p>\nzwei\n</p>\n");
+    const QByteArray textOnWire("<p>\r\nzwei\r\n</p>\r\n");
+    const QByteArray bytes("GIF\n\r\n\0\xff\x0d", 9);
+    for (const bool passive : {true, false}) {
+        const char* mode = passive ? "passive" : "active";
+        QTest::addRow("%s, text into subfolder", mode)
+            << passive << "sub/index.htm" << false << text << textOnWire;
+        QTest::addRow("%s, binary bytes kept", mode) << passive << "bild.gif" << true << bytes << bytes;
+    }
+    QTest::newRow("text that has CR LF already") << true << "dos.txt" << false << textOnWire << textOnWire;
+    QTest::newRow("dot file") << true << ".htaccess" << false << QByteArray("Options -Indexes\n")
+                              << QByteArray("Options -Indexes\r\n");
+}
+
+void TestTransferJob::upload()
+{
+    QFETCH(bool, passive);
+    QFETCH(QString, relativePath);
+    QFETCH(bool, binary);
+    QFETCH(QByteArray, content);
+    EngineRig rig;
+    rig.useServer(m_server, SiteFolder);
+    rig.settings.setSwitch(Switch::Passiv, passive);
+    const QString path = rig.watchedFile(relativePath, content);
+    const QString remotePath = SiteFolder + QLatin1Char('/') + relativePath;
+    QFile::remove(m_server.localPath(remotePath));
+
+    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, binary), 0);
+
+    QTEST(FileContent(m_server.localPath(remotePath)), "stored");
+    const QString url = QStringLiteral("ftp://") + m_server.serverAddress() + remotePath;
+    const QString startLine = QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") + url +
+                              QStringLiteral(" (Mode: ") + (binary ? "Binär" : "Ascii") + "/" +
+                              (passive ? "Passiv" : "Aktiv") + ")";
+    QCOMPARE(rig.logTexts(), QStringList({startLine, QStringLiteral("[OK]")}));
+    QCOMPARE(rig.ui.statusBarTexts.size(), 2);
+    QCOMPARE(rig.ui.statusBarTexts.at(0), startLine);
+    QVERIFY2(
+        IsTimedText(rig.ui.statusBarTexts.at(1), QStringLiteral("Upload von ") + url + QStringLiteral(" OK")),
+        qPrintable(rig.ui.statusBarTexts.at(1)));
+    QCOMPARE(rig.sounds.cues, QStringList({QStringLiteral("hit"), QStringLiteral("upl")}));
+    // Accessing the server while it works, then the state of the switch (off here).
+    QCOMPARE(rig.ui.statusModes(), QList<int>({AccessingServer, Stopped}));
+    QVERIFY(rig.ui.messages.isEmpty());
+}
+
+void TestTransferJob::uploadInUpperCase()
+{
+    EngineRig rig;
+    rig.useServer(m_server, QStringLiteral("/site"));
+    rig.settings.setUlCase(1);
+    QVERIFY(QDir().mkpath(m_server.localPath(QStringLiteral("/SITE/SUB"))));
+    const QString path = rig.watchedFile(QStringLiteral("sub/Klein.htm"));
+    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, false), 0);
+    QCOMPARE(FileContent(m_server.localPath(QStringLiteral("/SITE/SUB/KLEIN.HTM"))), QByteArray("x"));
+}
+
+void TestTransferJob::deleteOnServer()
+{
+    EngineRig rig;
+    rig.useServer(m_server, SiteFolder);
+    rig.settings.setSwitch(Switch::Passiv, true);
+    QVERIFY(WriteFile(m_server.localPath(QStringLiteral("/site/weg.gif")), "GIF"));
+    const QString path = rig.watchedPath(QStringLiteral("weg.gif"));
+
+    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Delete, true), 0);
+
+    QVERIFY(!QFile::exists(m_server.localPath(QStringLiteral("/site/weg.gif"))));
+    const QString url = QStringLiteral("ftp://") + m_server.serverAddress() + QStringLiteral("/site/weg.gif");
+    QCOMPARE(rig.logTexts(),
+             QStringList({QStringLiteral("Lösche Datei ") + url + QStringLiteral(" (Mode: Binär/Passiv)"),
+                          QStringLiteral("[OK]")}));
+    QVERIFY(IsTimedText(rig.ui.statusBarTexts.last(),
+                        QStringLiteral("Löschen von ") + url + QStringLiteral(" OK")));
+    QCOMPARE(rig.sounds.cues, QStringList({QStringLiteral("hit"), QStringLiteral("del")}));
+    QVERIFY(rig.ui.questions.isEmpty());
+}
+
+void TestTransferJob::confirmedDeletion()
+{
+    EngineRig rig;
+    rig.useServer(m_server, SiteFolder);
+    rig.settings.setSwitch(Switch::ConfDel, true);
+    rig.ui.answers = {true};
+    QVERIFY(WriteFile(m_server.localPath(QStringLiteral("/site/ja.htm")), "x"));
+
+    QCOMPARE(rig.engine.transferJob().HandleChangedFile(rig.watchedPath(QStringLiteral("ja.htm")),
+                                                        TransferKind::Delete, false),
+             0);
+    QCOMPARE(rig.ui.questions.size(), 1);
+    QVERIFY(!QFile::exists(m_server.localPath(QStringLiteral("/site/ja.htm"))));
+    QCOMPARE(rig.logTexts().value(1), QStringLiteral("[OK]"));
+}
+
+void TestTransferJob::declinedDeletion()
+{
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    QVERIFY(QDir().mkpath(server.localPath(SiteFolder)));
+    QVERIFY(WriteFile(server.localPath(QStringLiteral("/site/bleibt.htm")), "x"));
+    EngineRig rig;
+    rig.useServer(server, SiteFolder);
+    rig.settings.setSwitch(Switch::ConfDel, true);
+    QVERIFY(rig.activate());
+    rig.ui.clear();
+    const QString url =
+        QStringLiteral("ftp://") + server.serverAddress() + QStringLiteral("/site/bleibt.htm");
+
+    QCOMPARE(rig.engine.transferJob().HandleChangedFile(rig.watchedPath(QStringLiteral("bleibt.htm")),
+                                                        TransferKind::Delete, false),
+             0);
+
+    QCOMPARE(rig.ui.questions, QStringList(QStringLiteral("Soll die Datei ") + url +
+                                           QStringLiteral("\r\nwirklich gelöscht werden?")));
+    QCOMPARE(rig.ui.questionDefaults, QList<bool>({false}));
+    const QString declined =
+        QStringLiteral("Abbruch durch Anwender: ") + url + QStringLiteral(" wurde nicht gelöscht.");
+    QCOMPARE(rig.ui.statusBarTexts.last(), declined);
+    QCOMPARE(rig.logTexts().last(), QLatin1Char('[') + declined + QLatin1Char(']'));
+    QVERIFY(rig.sounds.cues.isEmpty());
+    QVERIFY(QFile::exists(server.localPath(QStringLiteral("/site/bleibt.htm"))));
+    QVERIFY2(server.commandLog().isEmpty(), qPrintable(server.commandLog().join(QLatin1Char('|'))));
+    // The icons show monitoring again.
+    QCOMPARE(rig.ui.statusModes(), QList<int>({AccessingServer, Active}));
+}
+
+void TestTransferJob::failure_data()
+{
+    QTest::addColumn<bool>("ignoreErrors");
+    QTest::addColumn<QString>("remoteDir");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("errorStart");
+    QTest::addColumn<QStringList>("cues");
+
+    const QStringList uploadCues{QStringLiteral("hit"), QStringLiteral("upl"), QStringLiteral("err")};
+    const QStringList deleteCues{QStringLiteral("hit"), QStringLiteral("del"), QStringLiteral("err")};
+    const QString missing = QStringLiteral("FtpSetCurrentDirectory error code: 12003 Message: ");
+    const QString login = QStringLiteral("InternetConnect error code: 12003 Message: ");
+    for (const bool ignore : {false, true}) {
+        const char* policy = ignore ? "ignored" : "stop";
+        QTest::addRow("missing remote folder, %s", policy)
+            << ignore << "/fehlt" << FtpTestServer::password() << int(TransferKind::Upload) << missing
+            << uploadCues;
+        QTest::addRow("wrong password, %s", policy)
+            << ignore << "/site"
+            << "falsch" << int(TransferKind::Upload) << login << uploadCues;
+        QTest::addRow("missing remote file, %s", policy)
+            << ignore << "/site" << FtpTestServer::password() << int(TransferKind::Delete)
+            << QStringLiteral("FtpDeleteFile error code: 12003 Message: ") << deleteCues;
+    }
+}
+
+void TestTransferJob::failure()
+{
+    QFETCH(bool, ignoreErrors);
+    QFETCH(QString, remoteDir);
+    QFETCH(QString, password);
+    QFETCH(int, kind);
+    QFETCH(QString, errorStart);
+    EngineRig rig;
+    rig.useServer(m_server, remoteDir);
+    rig.settings.setText(Password, password);
+    rig.settings.setSwitch(Switch::IgnoreErrors, ignoreErrors);
+    const QString path = rig.watchedFile(QStringLiteral("fehler.htm"));
+
+    QVERIFY(rig.engine.transferJob().HandleChangedFile(path, TransferKind(kind), false) != 0);
+
+    QTEST(rig.sounds.cues, "cues");
+    const QStringList log = rig.logTexts();
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log.at(1).startsWith(QStringLiteral("[FEHLER: ") + errorStart), qPrintable(log.at(1)));
+    QVERIFY(log.at(1).endsWith(QLatin1Char(']')));
+    // The server's reply follows on the same line.
+    QVERIFY2(log.at(1).contains(QRegularExpression(QStringLiteral(" 5[35]0 "))), qPrintable(log.at(1)));
+    if (ignoreErrors) {
+        QVERIFY(rig.ui.messages.isEmpty());
+        QCOMPARE(rig.ui.mainWindowShown, 0);
+        QVERIFY(IsTimedText(rig.ui.statusBarTexts.last(), QStringLiteral("FTP-FEHLER -> siehe Protokoll")));
+    } else {
+        QCOMPARE(rig.ui.messages.size(), 1);
+        QCOMPARE(rig.ui.messages.at(0).icon, MessageIcon::Error);
+        QVERIFY2(rig.ui.messages.at(0).text.startsWith(
+                     QStringLiteral("Bei der letzten FTP-Aktion kam es zu folgendem Problem:\r\n\r\n") +
+                     errorStart),
+                 qPrintable(rig.ui.messages.at(0).text));
+        // The message text keeps the server's reply on a line of its own.
+        QVERIFY(rig.ui.messages.at(0).text.count(QStringLiteral("\r\n")) >= 3);
+        // The window comes up before the message, the status text after it is closed.
+        const qsizetype shown = rig.ui.events.indexOf(QStringLiteral("showMainWindow"));
+        QVERIFY(shown >= 0);
+        QCOMPARE(rig.ui.events.at(shown + 1), QStringLiteral("message"));
+        QCOMPARE(rig.ui.events.at(shown + 2), QStringLiteral("statusBar"));
+        QVERIFY(IsTimedText(rig.ui.statusBarTexts.last(),
+                            QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT")));
+    }
+    // The job only announces the stop; switching off is the poll cycle's business.
+    QCOMPARE(rig.ui.statusModes().last(), int(Stopped));
+}
+
+void TestTransferJob::fileGoneBeforeUploadIsSkipped()
+{
+    EngineRig rig;
+    // Nothing may be sent, so a server that cannot be reached shows any attempt as an error.
+    rig.settings.setText(ServerName, QStringLiteral("127.0.0.1:1"));
+    rig.settings.setText(RemoteDir, QStringLiteral("/www"));
+    const QString path = rig.watchedPath(QStringLiteral("sub/weg.htm"));
+
+    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, false), 0);
+
+    const QString url = QStringLiteral("ftp://127.0.0.1:1/www/sub/weg.htm");
+    const QString startLine = QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") + url +
+                              QStringLiteral(" (Mode: Ascii/Aktiv)");
+    QCOMPARE(rig.logTexts(),
+             QStringList({startLine, QStringLiteral("[ÜBERSPRUNGEN: Datei nicht mehr vorhanden]")}));
+    QCOMPARE(rig.ui.statusBarTexts.size(), 2);
+    QVERIFY2(IsTimedText(rig.ui.statusBarTexts.at(1),
+                         QStringLiteral("Upload von ") + url +
+                             QStringLiteral(" übersprungen: Datei nicht mehr vorhanden")),
+             qPrintable(rig.ui.statusBarTexts.at(1)));
+    QVERIFY(rig.sounds.cues.isEmpty());
+    QCOMPARE(rig.ui.statusModes(), QList<int>({AccessingServer, Stopped}));
+}
+
+void TestTransferJob::silentServerDoesNotHang()
+{
+    FtpTestServer silent(FtpTestServer::Behaviour::Silent);
+    QVERIFY2(silent.start(), qPrintable(silent.errorText()));
+    EngineRig rig;
+    rig.useServer(silent, SiteFolder);
+    rig.settings.setSwitch(Switch::IgnoreErrors, true);
+    rig.engine.transferJob().setFtpTimeouts(FtpTimeouts{2, 2});
+    const QString path = rig.watchedFile(QStringLiteral("still.htm"));
+
+    QVERIFY(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, false) != 0);
+    QVERIFY2(rig.logTexts().value(1).startsWith(QStringLiteral("[FEHLER: InternetConnect error code: ")),
+             qPrintable(rig.logTexts().value(1)));
+}
+
+QTEST_GUILESS_MAIN(TestTransferJob)
+#include "test_transfer_job.moc"

@@ -1,0 +1,100 @@
+// A UserInterface for engine tests: records everything shown, in order, and answers questions
+// from a queue of prepared answers (No when the queue is empty).
+#pragma once
+
+#include "engine/UserInterface.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace ladewart::test {
+
+class RecordingUserInterface final : public UserInterface
+{
+public:
+    struct Message
+    {
+        MessageIcon icon;
+        QString text;
+    };
+    struct Status
+    {
+        int mode;
+        QString tip;
+    };
+
+    void showMessage(MessageIcon icon, const QString& text) override
+    {
+        messages.append({icon, text});
+        events.append(QStringLiteral("message"));
+    }
+    bool askYesNo(const QString& text, bool yesIsDefault) override
+    {
+        questions.append(text);
+        questionDefaults.append(yesIsDefault);
+        events.append(QStringLiteral("question"));
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    void showMainWindow() override
+    {
+        ++mainWindowShown;
+        events.append(QStringLiteral("showMainWindow"));
+    }
+    void setStatusBarText(const QString& text) override
+    {
+        statusBarTexts.append(text);
+        events.append(QStringLiteral("statusBar"));
+        if (onStatusBarText)
+            onStatusBarText(text);
+    }
+    void showStatus(int mode, const QString& tip) override
+    {
+        statuses.append({mode, tip});
+        events.append(QStringLiteral("status %1").arg(mode));
+    }
+    void setWatchControlsEnabled(bool enabled) override
+    {
+        controlsEnabled.append(enabled);
+        if (onWatchControlsEnabled)
+            onWatchControlsEnabled(enabled);
+    }
+
+    QList<int> statusModes() const
+    {
+        QList<int> modes;
+        for (const Status& status : statuses)
+            modes.append(status.mode);
+        return modes;
+    }
+
+    void clear()
+    {
+        messages.clear();
+        questions.clear();
+        questionDefaults.clear();
+        mainWindowShown = 0;
+        statusBarTexts.clear();
+        statuses.clear();
+        controlsEnabled.clear();
+        events.clear();
+    }
+
+    QList<Message> messages;
+    QStringList questions;
+    QList<bool> questionDefaults;
+    QList<bool> answers; // next answers to askYesNo, first first
+    int mainWindowShown = 0;
+    QStringList statusBarTexts;
+    QList<Status> statuses;
+    QList<bool> controlsEnabled;
+    QStringList events; // everything above, in the order it happened
+
+    // Runs inside setStatusBarText, that is in the middle of a transfer job.
+    std::function<void(const QString&)> onStatusBarText;
+    // Runs when the monitoring switches are disabled around the baseline scan, and enabled again.
+    std::function<void(bool)> onWatchControlsEnabled;
+};
+
+} // namespace ladewart::test
