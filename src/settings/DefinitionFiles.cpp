@@ -157,10 +157,10 @@ QString DefinitionFiles::ReadValue(const QString& key, const QString& defaultVal
 
 int DefinitionFiles::ReadNumber(const QString& key, int defaultValue)
 {
-    // Anything that is not a whole number within range (empty, letters, too many digits) counts
-    // as missing.
+    // A number ends at a NUL, as in the system's value buffers. Anything that is not a whole
+    // number within range (empty, letters, too many digits) counts as missing.
     bool ok = false;
-    const int number = ReadValue(key, QString::number(defaultValue)).toInt(&ok);
+    const int number = CutAtNul(ReadValue(key, QString::number(defaultValue))).toInt(&ok);
     return ok ? number : defaultValue;
 }
 

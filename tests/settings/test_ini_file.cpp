@@ -94,7 +94,7 @@ void TestIniFile::read_data()
         << "DEF";
     QTest::newRow("comment line is another key") << QByteArray("[Common]\r\n;K=1\r\nK=2\r\n") << "K"
                                                  << "2";
-    QTest::newRow("NUL bytes") << QByteArray("[Common]\r\nK=a\0b\r\n", 15) << "K"
+    QTest::newRow("NUL bytes") << QByteArrayLiteral("[Common]\r\nK=a\0b\r\n") << "K"
                                << (QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
 }
 

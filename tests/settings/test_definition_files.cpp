@@ -1,0 +1,604 @@
+#include "settings/AutostartStore.h"
+#include "settings/DefinitionFiles.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
+#include "settings/WatchSettings.h"
+
+#include "support/TempTree.h"
+#include "util/AppLocations.h"
+#include "util/VersionText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ladewart;
+using test::TempTree;
+
+namespace {
+
+// Records the entries instead of touching the system's autostart.
+class FakeAutostartStore final : public AutostartStore
+{
+public:
+    void AddAutostartEntry(const QString& name, const QString& command) override
+    {
+        entries.insert(name, command);
+        ++adds;
+    }
+    void RemoveAutostartEntry(const QString& name) override
+    {
+        entries.remove(name);
+        ++removes;
+    }
+    bool HasAutostartEntry(const QString& name) const override { return entries.contains(name); }
+
+    QMap<QString, QString> entries;
+    int adds = 0;
+    int removes = 0;
+};
+
+// A settings record with its definition files in a temporary folder.
+struct Fixture
+{
+    TempTree tree;
+    WatchSettings settings;
+    FakeAutostartStore autostart;
+    DefinitionFiles files{settings, autostart, tree.path("Unbenannte FTP-Einstellung.ftplw")};
+
+    void loadFrom(const QString& path)
+    {
+        files.setCurrentDefinitionFile(path);
+        files.SaveLoadSettings(Load);
+    }
+};
+
+QByteArray Content(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray StoredTexts(const QString& plain)
+{
+    return "FTP=" + ScrambleText(plain, true).toLatin1() + "\r\n";
+}
+
+QString StoredPlainTexts(const QString& path)
+{
+    IniFile ini;
+    return ScrambleText(ini.ReadIniValue("Common", "FTP", QString(), path), false);
+}
+
+QStringList Texts(const WatchSettings& settings)
+{
+    QStringList texts;
+    for (int i = 0; i < TextFieldCount; ++i)
+        texts.append(settings.text(i));
+    return texts;
+}
+
+QStringList DefaultTexts()
+{
+    QStringList texts;
+    for (int i = 0; i < TextFieldCount; ++i)
+        texts.append(WatchSettings::defaultText(i));
+    return texts;
+}
+
+// The settings shown after a load: texts, lists and the five switches a load reads.
+struct Loaded
+{
+    int interval;
+    int ulCase;
+    QList<bool> switches; // ConfDel, Sound, Passiv, NoSubDir, IgnoreErrors
+};
+
+Loaded Shown(const WatchSettings& s)
+{
+    return {s.interval(),
+            s.ulCase(),
+            {s.confirmDelete(), s.playSounds(), s.passive(), s.noSubDir(), s.ignoreErrors()}};
+}
+
+void SetEverything(WatchSettings& s, bool on)
+{
+    for (const Switch which : {Switch::ConfDel, Switch::Sound, Switch::Passiv, Switch::NoSubDir,
+                               Switch::IgnoreErrors, Switch::Watch})
+        s.setSwitch(which, on);
+}
+
+} // namespace
+
+class TestDefinitionFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsWithTheDefaultFile();
+    void firstStartWithoutAnyFile();
+    void firstSaveWritesTheTenKeysInOrder();
+    void saveAndLoadRoundTrip();
+    void storedTextsAreTrimmedAndTabsBecomeBlanks();
+    void textParts_data();
+    void textParts();
+    void numbers_data();
+    void numbers();
+    void damagedFiles_data();
+    void damagedFiles();
+    void saveWhileNotReadyWritesNothing();
+    void newKeepsListsAndSwitchesOfTheFile_data();
+    void newKeepsListsAndSwitchesOfTheFile();
+    void loadFollowsTheAutostartEntry();
+    void saveAndSwitchMakeTheEntryFollow();
+    void saveKeepsOtherSectionsAndKeys();
+    void longTextsSurvive();
+    void saveIntoMissingFolderIsSilent();
+    void definitionNameAndCaption_data();
+    void definitionNameAndCaption();
+    void migrateIniFile_data();
+    void migrateIniFile();
+};
+
+void TestDefinitionFiles::startsWithTheDefaultFile()
+{
+    Fixture f;
+    QCOMPARE(f.files.CurrentDefinitionFile(), f.files.DefaultDefinitionFile());
+    QCOMPARE(f.files.Caption(), QString("FTP-Ladewart"));
+    QVERIFY(!f.files.SettingsReady());
+    QCOMPARE(DefinitionFiles::DefaultDefinitionFileName(), DataFolder() + "Unbenannte FTP-Einstellung.ftplw");
+}
+
+void TestDefinitionFiles::firstStartWithoutAnyFile()
+{
+    Fixture f;
+    f.settings.setSwitch(Switch::AutoStart, true);
+    f.autostart.adds = 0;
+    SetEverything(f.settings, true);
+    QSignalSpy captions(&f.files, &DefinitionFiles::captionUpdated);
+
+    f.files.SaveLoadSettings(Load);
+
+    QCOMPARE(Texts(f.settings), DefaultTexts());
+    const Loaded shown = Shown(f.settings);
+    QCOMPARE(shown.interval, 0);
+    QCOMPARE(shown.ulCase, 0);
+    QCOMPARE(shown.switches, QList<bool>(5, false));
+    QVERIFY(f.settings.watchActive()); // a load never switches monitoring
+    QVERIFY(f.settings.autoStart());   // no texts came from a file: the switch keeps its state
+    QCOMPARE(f.autostart.adds + f.autostart.removes, 0);
+    QCOMPARE(f.files.Caption(), QString("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
+    QCOMPARE(captions.size(), 1);
+    QCOMPARE(captions.at(0).at(0).toString(), f.files.Caption());
+    QVERIFY(!QFileInfo::exists(f.files.CurrentDefinitionFile()));
+}
+
+void TestDefinitionFiles::firstSaveWritesTheTenKeysInOrder()
+{
+    Fixture f;
+    f.files.SaveLoadSettings(Load);
+    f.files.setSettingsReady(true);
+    f.files.SaveLoadSettings(Save);
+
+    const QString path = f.files.CurrentDefinitionFile();
+    const QList<QByteArray> lines = Content(path).split('\n');
+    QCOMPARE(lines.size(), 12); // header, ten keys, nothing after the last line end
+    QCOMPARE(lines[0], QByteArray("[Common]\r"));
+    const QList<QByteArray> keys{"V",     "FTP",    "Intervall", "ULcase",   "ConfDel",
+                                 "Sound", "Passiv", "Watch",     "NoSubDir", "IgnoreErrors"};
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QVERIFY2(lines[i + 1].startsWith(keys[i] + '='), lines[i + 1].constData());
+        QVERIFY(lines[i + 1].endsWith('\r'));
+    }
+    QCOMPARE(lines[1], "V=" + VersionText(257).toLatin1() + '\r');
+    QCOMPARE(lines[3], QByteArray("Intervall=0\r"));
+    QCOMPARE(lines[10], QByteArray("IgnoreErrors=0\r"));
+    QCOMPARE(lines[11], QByteArray());
+    QCOMPARE(StoredPlainTexts(path), DefaultTexts().join('\t') + '\t');
+
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+}
+
+void TestDefinitionFiles::saveAndLoadRoundTrip()
+{
+    Fixture f;
+    f.files.setSettingsReady(true);
+    const QStringList texts{"ftp.example.org", "/htdocs/web", "Jörg",       QString::fromUtf8("Pa ß€Ω😀"),
+                            "/srv/www/",       ".htm  .txt",  "/temp /tmp", ".jpg"};
+    for (int i = 0; i < TextFieldCount; ++i)
+        f.settings.setText(i, texts[i]);
+    f.settings.setInterval(18);
+    f.settings.setUlCase(2);
+    SetEverything(f.settings, true);
+    f.files.SaveLoadSettings(Save);
+
+    WatchSettings other;
+    FakeAutostartStore autostart;
+    DefinitionFiles loader(other, autostart, f.files.DefaultDefinitionFile());
+    loader.SaveLoadSettings(Load);
+    QCOMPARE(Texts(other), texts);
+    const Loaded shown = Shown(other);
+    QCOMPARE(shown.interval, 18);
+    QCOMPARE(shown.ulCase, 2);
+    QCOMPARE(shown.switches, QList<bool>(5, true));
+    QVERIFY(!other.watchActive()); // "Watch" is written but never read
+}
+
+void TestDefinitionFiles::storedTextsAreTrimmedAndTabsBecomeBlanks()
+{
+    Fixture f;
+    f.files.setSettingsReady(true);
+    f.settings.setText(ServerName, "  a b  ");
+    f.settings.setText(RemoteDir, "\tx\ty ");
+    f.files.SaveLoadSettings(Save);
+    QCOMPARE(f.settings.text(ServerName), QString("  a b  ")); // the live value keeps its blanks
+
+    const QStringList stored = StoredPlainTexts(f.files.CurrentDefinitionFile()).split('\t');
+    QCOMPARE(stored.size(), TextFieldCount + 1);
+    QCOMPARE(stored[0], QString("a b"));
+    QCOMPARE(stored[1], QString("x y"));
+    QCOMPARE(stored[2], WatchSettings::defaultText(UserName));
+
+    f.files.SaveLoadSettings(Load);
+    QCOMPARE(f.settings.text(ServerName), QString("a b"));
+    QCOMPARE(f.settings.text(RemoteDir), QString("x y"));
+    QCOMPARE(f.settings.text(BinaryTypes), WatchSettings::defaultText(BinaryTypes));
+}
+
+void TestDefinitionFiles::textParts_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QStringList>("expected"); // empty entries mean the field's default
+    QTest::newRow("two parts without final TAB") << "a\tb" << QStringList{"a", "b"};
+    QTest::newRow("eight empty parts") << "\t\t\t\t\t\t\t\t" << QStringList(8, "");
+    QTest::newRow("parts beyond the eighth are ignored")
+        << "0\t1\t2\t3\t4\t5\t6\t7\t8\t9" << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"};
+    QTest::newRow("one part") << "nur" << QStringList{"nur"};
+}
+
+void TestDefinitionFiles::textParts()
+{
+    QFETCH(QString, plain);
+    QFETCH(QStringList, expected);
+    Fixture f;
+    f.loadFrom(f.tree.file("t.ftplw", "[Common]\r\n" + StoredTexts(plain)));
+    QStringList wanted = expected;
+    for (qsizetype i = wanted.size(); i < TextFieldCount; ++i)
+        wanted.append(WatchSettings::defaultText(int(i)));
+    QCOMPARE(Texts(f.settings), wanted);
+}
+
+void TestDefinitionFiles::numbers_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected"); // list index, or 1/0 for a switch
+    QTest::newRow("ULcase in range") << "ULcase" << QByteArray("2") << 2;
+    QTest::newRow("ULcase 3") << "ULcase" << QByteArray("3") << 0;
+    QTest::newRow("ULcase -1") << "ULcase" << QByteArray("-1") << 0;
+    QTest::newRow("ULcase empty") << "ULcase" << QByteArray("") << 0;
+    QTest::newRow("ULcase letters") << "ULcase" << QByteArray("zwei") << 0;
+    QTest::newRow("ULcase with blanks") << "ULcase" << QByteArray(" 1 ") << 1;
+    QTest::newRow("Intervall 4") << "Intervall" << QByteArray("4") << 4;
+    QTest::newRow("Intervall 18") << "Intervall" << QByteArray("18") << 18;
+    QTest::newRow("Intervall 19") << "Intervall" << QByteArray("19") << 0;
+    QTest::newRow("Intervall huge") << "Intervall" << QByteArray("99999999999999999999") << 0;
+    QTest::newRow("Intervall digits then letters") << "Intervall" << QByteArray("4x") << 0;
+    QTest::newRow("Intervall fraction") << "Intervall" << QByteArray("4.5") << 0;
+    QTest::newRow("Sound 1") << "Sound" << QByteArray("1") << 1;
+    QTest::newRow("Sound 3 is odd") << "Sound" << QByteArray("3") << 1;
+    QTest::newRow("Sound 2 is even") << "Sound" << QByteArray("2") << 0;
+    QTest::newRow("Sound -1 is odd") << "Sound" << QByteArray("-1") << 1;
+    QTest::newRow("Sound empty") << "Sound" << QByteArray("") << 0;
+    QTest::newRow("Sound huge odd") << "Sound" << QByteArray("12345678901234567891") << 0;
+    QTest::newRow("Passiv letters") << "Passiv" << QByteArray("ja") << 0;
+    QTest::newRow("IgnoreErrors 5") << "IgnoreErrors" << QByteArray("5") << 1;
+}
+
+void TestDefinitionFiles::numbers()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+    Fixture f;
+    // Start from values that differ from every default, so a fallback shows.
+    f.settings.setInterval(7);
+    f.settings.setUlCase(1);
+    SetEverything(f.settings, true);
+    f.loadFrom(f.tree.file("n.ftplw", "[Common]\r\n" + key.toLatin1() + '=' + value + "\r\n"));
+    const QMap<QString, int> shown{
+        {"ULcase", f.settings.ulCase()},
+        {"Intervall", f.settings.interval()},
+        {"Sound", f.settings.playSounds()},
+        {"Passiv", f.settings.passive()},
+        {"IgnoreErrors", f.settings.ignoreErrors()},
+    };
+    QCOMPARE(shown.value(key), expected);
+}
+
+void TestDefinitionFiles::damagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("ulCase");
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<bool>("defaultTexts");
+
+    QRandomGenerator random(99);
+    QByteArray noise(4096, Qt::Uninitialized);
+    for (char& byte : noise)
+        byte = char(random.bounded(256));
+    QTest::newRow("random bytes") << noise << 0 << 0 << false << true;
+    QTest::newRow("lines without equals sign")
+        << QByteArray("[Common]\r\nIntervall 4\r\nSound\r\nULcase=2\r\n") << 0 << 2 << false << true;
+    QTest::newRow("no Common section")
+        << QByteArray("[Andere]\r\nIntervall=4\r\nSound=1\r\n") << 0 << 0 << false << true;
+    QTest::newRow("FTP value that is no hex")
+        << QByteArray("[Common]\r\nFTP=Hallo Welt!\r\nIntervall=4\r\n") << 4 << 0 << false << false;
+    QTest::newRow("empty FTP value") << QByteArray("[Common]\r\nFTP=\r\nSound=3\r\n") << 0 << 0 << true
+                                     << true;
+    QTest::newRow("NUL bytes: key under a broken header, number ending at NUL")
+        << QByteArrayLiteral("\0\0[Common\0]\r\nSound=1\r\n[Common]\r\nULcase=1\0x\r\n") << 0 << 1 << false
+        << true;
+    QTest::newRow("LF only, upper-case names")
+        << QByteArray("[COMMON]\nINTERVALL=16\nsound=1\n") << 16 << 0 << true << true;
+}
+
+void TestDefinitionFiles::damagedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, interval);
+    QFETCH(int, ulCase);
+    QFETCH(bool, sound);
+    QFETCH(bool, defaultTexts);
+    Fixture f;
+    const QString path = f.tree.file("kaputt.ftplw", content);
+    f.loadFrom(path);
+    QCOMPARE(f.settings.interval(), interval);
+    QCOMPARE(f.settings.ulCase(), ulCase);
+    QCOMPARE(f.settings.playSounds(), sound);
+    QCOMPARE(f.settings.text(BinaryTypes), WatchSettings::defaultText(BinaryTypes));
+    if (defaultTexts)
+        QCOMPARE(Texts(f.settings), DefaultTexts());
+
+    // What the program does not know survives the next save, and the save reads back.
+    f.files.setSettingsReady(true);
+    f.settings.setText(ServerName, "neu.example.org");
+    f.files.SaveLoadSettings(Save);
+    const QByteArray saved = Content(path);
+    const QList<QByteArray> known{"ftp=", "intervall=", "ulcase=", "sound="};
+    for (const QByteArray& line : content.split('\n')) {
+        const bool replaced = std::any_of(known.begin(), known.end(),
+                                          [&](const QByteArray& k) { return line.toLower().startsWith(k); });
+        if (!replaced)
+            QVERIFY2(saved.contains(line), line.toHex().constData());
+    }
+    WatchSettings reloaded;
+    FakeAutostartStore autostart;
+    DefinitionFiles loader(reloaded, autostart, path);
+    loader.SaveLoadSettings(Load);
+    QCOMPARE(Texts(reloaded), Texts(f.settings));
+    QCOMPARE(reloaded.interval(), interval);
+    QCOMPARE(reloaded.playSounds(), sound);
+}
+
+void TestDefinitionFiles::saveWhileNotReadyWritesNothing()
+{
+    Fixture f;
+    f.settings.setSwitch(Switch::AutoStart, true);
+    f.autostart.entries.clear();
+    f.autostart.adds = f.autostart.removes = 0;
+    QSignalSpy captions(&f.files, &DefinitionFiles::captionUpdated);
+    f.files.SaveLoadSettings(Save);
+    QVERIFY(!QFileInfo::exists(f.files.CurrentDefinitionFile()));
+    QCOMPARE(f.autostart.adds + f.autostart.removes, 0);
+    QCOMPARE(captions.size(), 1);
+    QCOMPARE(f.files.Caption(), QString("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
+}
+
+void TestDefinitionFiles::newKeepsListsAndSwitchesOfTheFile_data()
+{
+    QTest::addColumn<QByteArray>("passiv");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("default file has passive FTP") << QByteArray("1") << true;
+    QTest::newRow("default file without passive FTP") << QByteArray("0") << false;
+}
+
+void TestDefinitionFiles::newKeepsListsAndSwitchesOfTheFile()
+{
+    QFETCH(QByteArray, passiv);
+    QFETCH(bool, expected);
+    Fixture f;
+    f.tree.file("Unbenannte FTP-Einstellung.ftplw", "[Common]\r\n" + StoredTexts("gespeichert\tx\t") +
+                                                        "Intervall=5\r\nPassiv=" + passiv + "\r\n");
+    f.loadFrom(f.tree.file("andere.ftplw", "[Common]\r\n" + StoredTexts("andere\t") +
+                                               "Passiv=" + (expected ? "0" : "1") + "\r\n"));
+    QVERIFY(!f.settings.autoStart());
+    f.autostart.entries.insert(f.files.DefaultDefinitionFile(), "x"); // New must not look it up
+
+    f.files.setCurrentDefinitionFile(f.files.DefaultDefinitionFile());
+    f.files.SaveLoadSettings(New);
+    QCOMPARE(Texts(f.settings), DefaultTexts());
+    QCOMPARE(f.settings.passive(), expected);
+    QCOMPARE(f.settings.interval(), 5);
+    QVERIFY(!f.settings.autoStart());
+    QCOMPARE(f.files.Caption(), QString("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
+}
+
+void TestDefinitionFiles::loadFollowsTheAutostartEntry()
+{
+    Fixture f;
+    const QString registered = f.tree.file("mit.ftplw", "[Common]\r\n" + StoredTexts("a\t"));
+    const QString plain = f.tree.file("ohne.ftplw", "[Common]\r\n" + StoredTexts("b\t"));
+    const QString noTexts = f.tree.file("leer.ftplw", "[Common]\r\nSound=1\r\n");
+    f.autostart.entries.insert(registered, registered);
+
+    f.loadFrom(registered);
+    QVERIFY(f.settings.autoStart());
+    QCOMPARE(f.autostart.entries.value(registered), registered); // re-written, not removed
+
+    f.loadFrom(plain);
+    QVERIFY(!f.settings.autoStart());
+    QCOMPARE(f.autostart.entries.keys(), QStringList{registered}); // nothing of the other file removed
+
+    f.settings.setSwitch(Switch::AutoStart, true);
+    f.loadFrom(noTexts);
+    QVERIFY(f.settings.autoStart()); // no texts from that file: the switch keeps its state
+}
+
+void TestDefinitionFiles::saveAndSwitchMakeTheEntryFollow()
+{
+    Fixture f;
+    f.files.setSettingsReady(true);
+    const QString first = f.files.CurrentDefinitionFile();
+    f.settings.setSwitch(Switch::AutoStart, true);
+    QCOMPARE(f.autostart.entries, (QMap<QString, QString>{{first, first}}));
+
+    const QString second = f.tree.path("zweite.ftplw");
+    f.files.setCurrentDefinitionFile(second);
+    f.files.SaveLoadSettings(Save);
+    QCOMPARE(f.autostart.entries, (QMap<QString, QString>{{first, first}, {second, second}}));
+
+    f.settings.setSwitch(Switch::AutoStart, false);
+    QCOMPARE(f.autostart.entries, (QMap<QString, QString>{{first, first}}));
+
+    f.autostart.entries.insert(second, second); // changed behind our back: a save puts it right
+    f.files.SaveLoadSettings(Save);
+    QCOMPARE(f.autostart.entries, (QMap<QString, QString>{{first, first}}));
+}
+
+void TestDefinitionFiles::saveKeepsOtherSectionsAndKeys()
+{
+    Fixture f;
+    const QByteArray before =
+        "; Meine Notiz\r\n[Andere]\r\nIntervall=9\r\n\r\n[Common]\r\nEigenerSchluessel=x\r\n"
+        "Intervall=3\r\nWatch=1\r\n\r\n[Letzte]\r\nA=1\r\n";
+    const QString path = f.tree.file("bestehend.ftplw", before);
+    f.loadFrom(path);
+    QCOMPARE(f.settings.interval(), 3);
+    QVERIFY(!f.settings.watchActive());
+    f.files.setSettingsReady(true);
+    f.settings.setInterval(11);
+    f.files.SaveLoadSettings(Save);
+
+    const QByteArray after = Content(path);
+    QVERIFY(
+        after.startsWith("; Meine Notiz\r\n[Andere]\r\nIntervall=9\r\n\r\n[Common]\r\nEigenerSchluessel=x\r\n"
+                         "Intervall=11\r\nWatch=0\r\n"));
+    QVERIFY(after.endsWith("IgnoreErrors=0\r\n\r\n[Letzte]\r\nA=1\r\n"));
+    IniFile ini;
+    QCOMPARE(ini.ReadIniValue("Andere", "Intervall", QString(), path), QString("9"));
+}
+
+void TestDefinitionFiles::longTextsSurvive()
+{
+    Fixture f;
+    f.files.setSettingsReady(true);
+    QString patterns;
+    while (patterns.size() < 12000)
+        patterns += QStringLiteral("/muster") + QString::number(patterns.size()) + QLatin1Char(' ');
+    patterns = patterns.trimmed();
+    f.settings.setText(IgnorePatterns, patterns);
+    f.settings.setText(BinaryTypes, ".ende");
+    f.files.SaveLoadSettings(Save);
+    f.settings.setText(IgnorePatterns, QString());
+    f.settings.setText(BinaryTypes, QString());
+    f.files.SaveLoadSettings(Load);
+    QCOMPARE(f.settings.text(IgnorePatterns), patterns);
+    QCOMPARE(f.settings.text(BinaryTypes), QString(".ende"));
+}
+
+void TestDefinitionFiles::saveIntoMissingFolderIsSilent()
+{
+    Fixture f;
+    f.files.setSettingsReady(true);
+    f.settings.setSwitch(Switch::AutoStart, true);
+    const QString path = f.tree.path("fehlt/weg.ftplw");
+    f.files.setCurrentDefinitionFile(path);
+    f.settings.setText(ServerName, "bleibt");
+    f.files.SaveLoadSettings(Save);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(f.settings.text(ServerName), QString("bleibt"));
+    QVERIFY(f.autostart.entries.contains(path));
+    QCOMPARE(f.files.Caption(), QString("FTP-Ladewart - [weg]"));
+}
+
+void TestDefinitionFiles::definitionNameAndCaption_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "Meine.ftplw"
+                           << "Meine";
+    QTest::newRow("upper-case extension") << "Meine.FTPLW"
+                                          << "Meine";
+    QTest::newRow("every occurrence") << "x.ftplw.FtpLw"
+                                      << "x";
+    QTest::newRow("inside the name") << "a.ftplw.bak"
+                                     << "a.bak";
+    QTest::newRow("no extension") << "ohne"
+                                  << "ohne";
+}
+
+void TestDefinitionFiles::definitionNameAndCaption()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    Fixture f;
+    f.files.setCurrentDefinitionFile(f.tree.path(file));
+    QCOMPARE(f.files.DefinitionName(), name);
+    QSignalSpy captions(&f.files, &DefinitionFiles::captionUpdated);
+    f.files.SaveLoadSettings(7); // any other mode only refreshes the caption
+    QCOMPARE(f.files.Caption(), "FTP-Ladewart - [" + name + "]");
+    QCOMPARE(captions.size(), 1);
+    QVERIFY(!QFileInfo::exists(f.tree.path(file)));
+}
+
+void TestDefinitionFiles::migrateIniFile_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("old settings file") << QStringList{"FTP-Ladewart.INI"} << "FTP-Ladewart.INI"
+                                       << "FTP-Ladewart.ftplw" << QStringList{"FTP-Ladewart.ftplw"};
+    QTest::newRow("any case") << QStringList{"Web.iNi"} << "Web.iNi"
+                              << "Web.ftplw" << QStringList{"Web.ftplw"};
+    QTest::newRow("new name exists already")
+        << QStringList{"FTP-Ladewart.INI", "FTP-Ladewart.ftplw"} << "FTP-Ladewart.INI"
+        << "FTP-Ladewart.INI" << QStringList{"FTP-Ladewart.INI", "FTP-Ladewart.ftplw"};
+    QTest::newRow("no such file") << QStringList{} << "FTP-Ladewart.INI"
+                                  << "FTP-Ladewart.INI" << QStringList{};
+    QTest::newRow("other extension") << QStringList{"a.txt"} << "a.txt"
+                                     << "a.txt" << QStringList{"a.txt"};
+    QTest::newRow("INI without dot") << QStringList{"aINI"} << "aINI"
+                                     << "aINI" << QStringList{"aINI"};
+}
+
+void TestDefinitionFiles::migrateIniFile()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, path);
+    QFETCH(QString, result);
+    QFETCH(QStringList, after);
+    TempTree tree;
+    for (const QString& name : existing)
+        tree.file(name, name.toUtf8());
+    QString migrated = tree.path(path);
+    DefinitionFiles::MigrateIniFile(migrated);
+    QCOMPARE(migrated, tree.path(result));
+    QStringList found = QDir(tree.root()).entryList(QDir::Files);
+    found.sort();
+    after.sort();
+    QCOMPARE(found, after);
+    for (const QString& name : existing)
+        if (after.contains(name))
+            QCOMPARE(Content(tree.path(name)), name.toUtf8()); // untouched
+}
+
+QTEST_GUILESS_MAIN(TestDefinitionFiles)
+#include "test_definition_files.moc"
