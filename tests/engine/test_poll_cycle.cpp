@@ -1,0 +1,339 @@
+// The poll cycle: what a cycle transfers, in which order, and what happens after failures,
+// with a real watched folder and a real loopback FTP server.
+#include "support/EngineRig.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace ladewart;
+using namespace ladewart::test;
+
+class TestPollCycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void unchangedFolderTransfersNothing();
+    void roadOfOneChange();
+    void touchedFileIsUploadedOnce();
+    void renameUploadsThenDeletes_data();
+    void renameUploadsThenDeletes();
+    void typeInNeitherListIsLeftAlone();
+    void ignoredPathsAreLeftAlone();
+    void errorStopEndsCycleAndDropsPendingFiles();
+    void ignoredErrorsAreNotRetried();
+    void declinedDeletionIsNotAskedAgain();
+    void scanFailureDeletesNothing();
+    void eventsRunDuringBothPhases();
+    void pollBusyWhileCycleRuns();
+
+private:
+    QString remoteFile(const QString& relative) const
+    {
+        return m_server.localPath(m_remote + QLatin1Char('/') + relative);
+    }
+    QString url(const QString& relative) const
+    {
+        return QStringLiteral("ftp://") + m_server.serverAddress() + m_remote + QLatin1Char('/') + relative;
+    }
+    // Server commands starting with verb ("STOR", "DELE") since the test began.
+    QStringList commands(const QString& verb) const
+    {
+        return m_server.commandLog()
+            .mid(m_commandMark)
+            .filter(QRegularExpression(QLatin1Char('^') + verb + QLatin1Char(' ')));
+    }
+
+    FtpTestServer m_server;
+    QString m_remote;
+    qsizetype m_commandMark = 0;
+    int m_testNumber = 0;
+};
+
+void TestPollCycle::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
+}
+
+void TestPollCycle::init()
+{
+    // Each test gets a remote folder of its own.
+    m_remote = QStringLiteral("/t%1").arg(++m_testNumber);
+    QVERIFY(QDir().mkpath(m_server.localPath(m_remote + QStringLiteral("/sub"))));
+    m_commandMark = m_server.commandLog().size();
+}
+
+void TestPollCycle::unchangedFolderTransfersNothing()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.watchedFile(QStringLiteral("a.htm"));
+    rig.watchedFile(QStringLiteral("sub/b.gif"));
+    QVERIFY(rig.activate());
+
+    rig.cycle().PollFileSystem();
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QVERIFY(rig.ui.statusBarTexts.isEmpty());
+    QVERIFY(m_server.commandLog().size() == m_commandMark);
+}
+
+void TestPollCycle::roadOfOneChange()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    QVERIFY(rig.activate());
+    const QString path = rig.watchedFile(QStringLiteral("sub/index.htm"), "<html>\n</html>\n");
+
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(FileContent(remoteFile(QStringLiteral("sub/index.htm"))), QByteArray("<html>\r\n</html>\r\n"));
+    QCOMPARE(rig.logTexts(),
+             QStringList({QStringLiteral("FTP-Ladewart aktiviert."),
+                          QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") +
+                              url(QStringLiteral("sub/index.htm")) + QStringLiteral(" (Mode: Ascii/Aktiv)"),
+                          QStringLiteral("[OK]")}));
+    QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, QStringList(path));
+
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.logTexts().size(), 3);
+}
+
+void TestPollCycle::touchedFileIsUploadedOnce()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.watchedFile(QStringLiteral("a.htm"), "alt");
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("a.htm")), "alt"));
+    QVERIFY(rig.activate());
+    rig.watchedFile(QStringLiteral("a.htm"), "neu");
+    QVERIFY(rig.tree.touch(QStringLiteral("watched/a.htm")));
+
+    rig.cycle().PollFileSystem();
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(commands(QStringLiteral("STOR")).size(), 1);
+    QVERIFY(commands(QStringLiteral("DELE")).isEmpty());
+    QCOMPARE(FileContent(remoteFile(QStringLiteral("a.htm"))), QByteArray("neu"));
+}
+
+void TestPollCycle::renameUploadsThenDeletes_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::newRow("other name") << "b.htm";
+    QTest::newRow("only the letter case") << "A.htm";
+}
+
+void TestPollCycle::renameUploadsThenDeletes()
+{
+    QFETCH(QString, newName);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    const QString oldPath = rig.watchedFile(QStringLiteral("a.htm"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("a.htm")), "x"));
+    QVERIFY(rig.activate());
+    const QString newPath = rig.watchedPath(newName);
+    QVERIFY(QFile::rename(oldPath, newPath));
+
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(rig.startLines(),
+             QStringList({QStringLiteral("Starte Upload von ") + newPath + QStringLiteral(" nach ") +
+                              url(newName) + QStringLiteral(" (Mode: Ascii/Aktiv)"),
+                          QStringLiteral("Lösche Datei ") + url(QStringLiteral("a.htm")) +
+                              QStringLiteral(" (Mode: Ascii/Aktiv)")}));
+    QVERIFY(QFile::exists(remoteFile(newName)));
+    QVERIFY(!QFile::exists(remoteFile(QStringLiteral("a.htm"))));
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("[OK]")).size(), 2);
+}
+
+void TestPollCycle::typeInNeitherListIsLeftAlone()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    QVERIFY(rig.activate());
+    rig.watchedFile(QStringLiteral("stil.css"));
+    rig.cycle().PollFileSystem();
+    QVERIFY(!QFile::exists(remoteFile(QStringLiteral("stil.css"))));
+
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("stil.css")), "x"));
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/stil.css")));
+    rig.cycle().PollFileSystem();
+
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("stil.css"))));
+    QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QVERIFY(rig.cycle().PreviousSnapshot().FilePaths.isEmpty());
+}
+
+void TestPollCycle::ignoredPathsAreLeftAlone()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.watchedFile(QStringLiteral("ignoriert/alt.htm"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("ignoriert/alt.htm")), "x"));
+    QVERIFY(rig.activate());
+    rig.watchedFile(QStringLiteral("ignoriert/neu.htm"));
+    // Patterns are plain substrings, compared without regard to letter case.
+    rig.watchedFile(QStringLiteral("Ignorierte-Liste.htm"));
+    const QString taken = rig.watchedFile(QStringLiteral("sub/genommen.htm"));
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/ignoriert/alt.htm")));
+
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(rig.startLines().size(), 1);
+    QVERIFY(rig.startLines().at(0).startsWith(QStringLiteral("Starte Upload von ") + taken));
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("ignoriert/alt.htm"))));
+    QVERIFY(commands(QStringLiteral("DELE")).isEmpty());
+}
+
+void TestPollCycle::errorStopEndsCycleAndDropsPendingFiles()
+{
+    EngineRig rig;
+    rig.useServer(m_server, QStringLiteral("/fehlt"));
+    QVERIFY(rig.activate());
+    for (const char* name : {"c1.htm", "c2.htm", "c3.htm"})
+        rig.watchedFile(QString::fromLatin1(name));
+
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(rig.startLines().size(), 1);
+    QCOMPARE(rig.ui.messages.size(), 1);
+    QVERIFY(!rig.settings.watchActive());
+    QVERIFY(!rig.ticker.isActive());
+    QVERIFY(!rig.cycle().PollBusy());
+    QVERIFY(rig.cycle().PreviousSnapshot().FilePaths.isEmpty());
+    QVERIFY(rig.logTexts().last().startsWith(QStringLiteral("[FEHLER: FtpSetCurrentDirectory error code: ")));
+
+    // Switched on again with a good folder: the pending files count as already there.
+    rig.settings.setText(RemoteDir, m_remote);
+    QVERIFY(rig.activate());
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.startLines().size(), 1);
+    QVERIFY(commands(QStringLiteral("STOR")).isEmpty());
+}
+
+void TestPollCycle::ignoredErrorsAreNotRetried()
+{
+    EngineRig rig;
+    rig.useServer(m_server, QStringLiteral("/fehlt"));
+    rig.settings.setSwitch(Switch::IgnoreErrors, true);
+    QVERIFY(rig.activate());
+    rig.watchedFile(QStringLiteral("f1.htm"));
+    rig.watchedFile(QStringLiteral("f2.gif"));
+
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(rig.startLines().size(), 2);
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER: ")).size(), 2);
+    QVERIFY(rig.ui.messages.isEmpty());
+    QVERIFY(rig.settings.watchActive());
+    QCOMPARE(rig.cycle().PreviousSnapshot().size(), 2);
+
+    rig.settings.setText(RemoteDir, m_remote);
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.startLines().size(), 2);
+    QVERIFY(commands(QStringLiteral("STOR")).isEmpty());
+}
+
+void TestPollCycle::declinedDeletionIsNotAskedAgain()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::ConfDel, true);
+    rig.watchedFile(QStringLiteral("a.htm"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("a.htm")), "x"));
+    QVERIFY(rig.activate());
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/a.htm")));
+
+    rig.cycle().PollFileSystem();
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(rig.ui.questions.size(), 1);
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("a.htm"))));
+    QVERIFY(rig.settings.watchActive());
+}
+
+void TestPollCycle::scanFailureDeletesNothing()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    // Whole seconds, so the file can come back with exactly this time.
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-60).addMSecs(-QTime::currentTime().msec());
+    const QString path = rig.watchedFile(QStringLiteral("a.htm"));
+    QVERIFY(rig.tree.setModified(QStringLiteral("watched/a.htm"), stamp));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("a.htm")), "x"));
+    QVERIFY(rig.activate());
+    QVERIFY(rig.tree.remove(QStringLiteral("watched")));
+
+    rig.cycle().PollFileSystem();
+    rig.cycle().PollFileSystem();
+
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("a.htm"))));
+    QVERIFY(commands(QStringLiteral("DELE")).isEmpty());
+    QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, QStringList(path));
+    const QString failure = QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") +
+                            rig.watchedRoot() + QStringLiteral(" (");
+    const QStringList log = rig.logTexts();
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log.at(1).startsWith(failure) && log.at(1).endsWith(QLatin1Char(')')), qPrintable(log.at(1)));
+    // Shown at every failed cycle, with the time.
+    QCOMPARE(rig.ui.statusBarTexts.size(), 2);
+    QVERIFY2(rig.ui.statusBarTexts.at(1).startsWith(log.at(1) + QStringLiteral(" [")),
+             qPrintable(rig.ui.statusBarTexts.at(1)));
+    QVERIFY(rig.settings.watchActive());
+
+    // The folder comes back as it was: nothing to transfer, and the log says it is readable again.
+    rig.watchedFile(QStringLiteral("a.htm"));
+    QVERIFY(rig.tree.setModified(QStringLiteral("watched/a.htm"), stamp));
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.logTexts().value(2),
+             QStringLiteral("Lokales Verzeichnis ist wieder lesbar: ") + rig.watchedRoot());
+    QVERIFY(rig.startLines().isEmpty());
+
+    rig.watchedFile(QStringLiteral("b.htm"));
+    rig.cycle().PollFileSystem();
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("b.htm"))));
+}
+
+void TestPollCycle::eventsRunDuringBothPhases()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    constexpr int files = 250;
+    for (int i = 0; i < files; ++i)
+        rig.watchedFile(QStringLiteral("f%1.htm").arg(i));
+    QVERIFY(rig.activate());
+    rig.pump.runs = 0;
+
+    rig.cycle().PollFileSystem();
+
+    // One run after the listing of the one folder, one per position of the delete phase, and one
+    // for every 101st of the 2 * 250 looked-at positions of both phases.
+    QCOMPARE(rig.pump.runs, 1 + files + (2 * files) / 101);
+    QCOMPARE(rig.pump.pumpCounter(), (2 * files) % 101);
+    QVERIFY(rig.startLines().isEmpty());
+}
+
+void TestPollCycle::pollBusyWhileCycleRuns()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    QVERIFY(rig.activate());
+    rig.watchedFile(QStringLiteral("a.htm"));
+    QList<bool> busy;
+    rig.ui.onStatusBarText = [&](const QString&) { busy.append(rig.engine.PollBusy()); };
+
+    QVERIFY(!rig.engine.PollBusy());
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(busy, QList<bool>({true, true}));
+    QVERIFY(!rig.engine.PollBusy());
+}
+
+QTEST_GUILESS_MAIN(TestPollCycle)
+#include "test_poll_cycle.moc"
