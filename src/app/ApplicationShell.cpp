@@ -1,0 +1,203 @@
+#include "app/ApplicationShell.h"
+
+#include "app/AboutDialog.h"
+#include "app/CommandLine.h"
+#include "app/WindowPlacement.h"
+#include "engine/Ticker.h"
+#include "settings/AutostartStore.h"
+#include "settings/ChoiceLists.h"
+#include "util/PathHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+namespace ladewart {
+
+namespace {
+
+const QString ProductTitle = QStringLiteral("FTP-Ladewart");
+
+} // namespace
+
+ApplicationShell::ApplicationShell(const Environment& environment, QObject* parent)
+    : QObject(parent), m_environment(environment),
+      m_log(environment.dataFolder + ProductTitle + QStringLiteral("-Protokoll.txt")),
+      m_definitions(m_settings, *environment.autostart,
+                    environment.dataFolder + QStringLiteral("Unbenannte FTP-Einstellung.ftplw")),
+      m_tray(environment.trayAvailable), m_window(std::make_unique<MainWindow>(m_settings, m_tray)),
+      m_sounds(m_settings, *environment.player, *environment.pump, environment.resourceFolder),
+      m_engine(m_settings, m_definitions, *m_window, m_sounds, m_log, *environment.pump, *environment.ticker),
+      m_help(m_window.get(), environment.opener, environment.resourceFolder),
+      m_folderChooser(m_settings, *environment.folderPicker,
+                      [this](std::function<void()> fn) { m_engine.runWhenIdle(std::move(fn)); }),
+      m_entryChecks(m_settings, m_definitions, *m_window,
+                    [this] { m_window->FtpTB(LocalDir)->setFocus(Qt::OtherFocusReason); }),
+      m_logCommands(m_log.LogFileName(), *m_window, [this](const QString& file) { m_help.ShellOpen(file); }),
+      m_definitionDialog(m_definitions, *m_window, m_window.get(), environment.dataFolder)
+{
+    connect(&m_definitions, &DefinitionFiles::captionUpdated, this, [this](const QString& caption) {
+        m_window->setWindowTitle(caption);
+        m_engine.UpdateStatus(DeriveStatus);
+    });
+    connect(m_window.get(), &MainWindow::toolbarButtonClicked, this, &ApplicationShell::Toolbar1_ButtonClick);
+    connect(m_window.get(), &MainWindow::fieldLeft, &m_entryChecks, &EntryChecks::FtpTB_Validate);
+    // Only a clearing by the user logs "wieder DE-aktiviert." and refreshes the status; the
+    // program's own clearings (failed activation, error stop, folder picker) only stop the clock.
+    connect(m_window.get(), &MainWindow::watchClearedByUser, this,
+            [this] { m_engine.SetWatchActive(false); });
+    connect(m_window.get(), &MainWindow::folderButtonClicked, this,
+            [this] { m_folderChooser.ChooseLocalFolder(m_window.get()); });
+    connect(m_window.get(), &MainWindow::pictureClicked, this, [this] { m_help.OpenMakerSite(); });
+
+    // The session manager's and the platform's requests to end the program arrive as a quit of
+    // the application; they run the same shut-down as "Programm beenden".
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &ApplicationShell::Form_Unload);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The session may still be cancelled here, so only make sure nothing is lost.
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this] {
+            if (!m_unloaded)
+                m_definitions.SaveLoadSettings(Save);
+        });
+    }
+}
+
+ApplicationShell::~ApplicationShell() = default;
+
+void ApplicationShell::Form_Load(const QStringList& arguments)
+{
+    const QString commandLine = CommandLineText(arguments);
+    m_window->setWindowTitle(ProductTitle);
+    m_window->HideImage2();
+    // LogFileName and DefaultDefinitionFile (with CurrentDefinitionFile) were fixed when the log
+    // and the definition files were made.
+    m_window->FillIntervalList(IntervalTexts());
+    m_window->FillCaseList(CaseTexts());
+
+    bool startHidden = false;
+    if (HasAutostartSwitch(commandLine)) {
+        m_environment.autostart->RemoveAutostartEntry(ProductTitle);
+        // Ticking the switch registers CurrentDefinitionFile, still the default one.
+        m_settings.setSwitch(Switch::AutoStart, true);
+        startHidden = true;
+    } else if (FileExists(commandLine)) {
+        // Autostart entries name this path and run from another folder, so it must not stay relative.
+        QString path = QDir::toNativeSeparators(QFileInfo(commandLine).absoluteFilePath());
+        DefinitionFiles::MigrateIniFile(path);
+        m_definitions.setCurrentDefinitionFile(path);
+        startHidden = true;
+    } else {
+        // An old settings file beside the program becomes a definition file the user can load.
+        QString oldSettings = m_environment.dataFolder + ProductTitle + QStringLiteral(".INI");
+        DefinitionFiles::MigrateIniFile(oldSettings);
+    }
+
+    // The tray icon's clicks reach the window through a signal, connected when both were made.
+    m_tray.AddTrayIcon(m_window->windowIcon(), ProductTitle);
+    m_definitions.SaveLoadSettings(Load);
+    m_log.WriteLog(ProductTitle + QStringLiteral(" gestartet und verwendet Einstellungen aus ") +
+                   m_definitions.CurrentDefinitionFile() + QLatin1Char('.'));
+    m_window->adjustSize();
+    RestoreWindowPlacement(*m_window, 0, 0);
+    m_definitions.setSettingsReady(true);
+
+    // A hidden start never shows the window; a failed activation shows it with its message.
+    if (startHidden)
+        m_settings.setSwitch(Switch::Watch, true);
+    else
+        m_window->show();
+}
+
+void ApplicationShell::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_environment.ticker->stop();
+    m_definitions.SaveLoadSettings(Save);
+    m_tray.DeleteTrayIcon();
+    m_log.WriteLog(ProductTitle + QStringLiteral(" beendet."));
+    SaveWindowPlacement(*m_window);
+    m_window->setUnloading();
+    m_window->close();
+}
+
+void ApplicationShell::EndProgram()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    // Tearing the window down under a poll cycle that lets events through would leave the cycle
+    // working on a dead window; the engine runs the shut-down once the cycle has returned.
+    m_engine.Shutdown([this] {
+        Form_Unload();
+        emit finished();
+    });
+}
+
+void ApplicationShell::Toolbar1_ButtonClick(int position)
+{
+    switch (position) {
+    case 1:
+        NewSettings();
+        break;
+    case 2:
+        m_definitionDialog.SaveLoadFtpDefsViaDialog(Load);
+        break;
+    case 3:
+        m_definitionDialog.SaveLoadFtpDefsViaDialog(Save);
+        break;
+    case 5:
+        m_logCommands.ShowLogFile();
+        break;
+    case 6:
+        m_logCommands.DeleteLogFile();
+        break;
+    case 8:
+        m_help.ShowHelp(QString(), false);
+        break;
+    case 9:
+        ShowAbout();
+        break;
+    case 10:
+        EndProgram();
+        break;
+    case 12:
+        m_window->HideMainWindow();
+        break;
+    default: // separators (4, 7, 11) and anything outside the bar
+        break;
+    }
+}
+
+void ApplicationShell::NewSettings()
+{
+    // Monitoring goes on; the poll cycle takes the changed texts like any edit.
+    m_definitions.setCurrentDefinitionFile(m_definitions.DefaultDefinitionFile());
+    m_definitions.SaveLoadSettings(New);
+}
+
+void ApplicationShell::ShowAbout()
+{
+    auto* about = new AboutDialog([this] { m_help.OpenMakerSite(); }, [this] { m_help.OpenUpdateSearch(); },
+                                  m_window.get());
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->setWindowModality(Qt::ApplicationModal);
+    about->adjustSize();
+    CenterWindow(*about);
+    about->show();
+}
+
+bool ApplicationShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        EndProgram();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ladewart

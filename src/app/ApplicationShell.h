@@ -1,0 +1,107 @@
+// The desktop program as a whole: the live settings, the main window, the tray icon and the watch
+// engine, wired together; start-up, shut-down and the window's commands.
+#pragma once
+
+#include "app/DefinitionFileDialog.h"
+#include "app/EntryChecks.h"
+#include "app/LogCommands.h"
+#include "app/MainWindow.h"
+#include "desktop/HelpLinks.h"
+#include "desktop/LocalFolderChooser.h"
+#include "desktop/TrayIcon.h"
+#include "desktop/WaveSoundCues.h"
+#include "engine/WatchEngine.h"
+#include "log/ActivityLog.h"
+#include "settings/DefinitionFiles.h"
+#include "settings/WatchSettings.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace ladewart {
+
+class AutostartStore;
+class EventPump;
+class FolderPicker;
+class Ticker;
+class WavePlayer;
+
+class ApplicationShell : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ApplicationShell)
+
+public:
+    // What the shell is built over: the program passes the real pieces, tests their own. Every
+    // pointer is required and must outlive the shell.
+    struct Environment
+    {
+        QString dataFolder;     // log, default definition file, old ".INI"; with a trailing separator
+        QString resourceFolder; // local help pages; with a trailing separator
+        AutostartStore* autostart = nullptr;
+        WavePlayer* player = nullptr;
+        FolderPicker* folderPicker = nullptr;
+        HelpLinks::UrlOpener opener;
+        Ticker* ticker = nullptr;
+        EventPump* pump = nullptr;
+        TrayIcon::AvailabilityProbe trayAvailable; // empty: ask the platform
+    };
+
+    explicit ApplicationShell(const Environment& environment, QObject* parent = nullptr);
+    ~ApplicationShell() override;
+
+    // The start-up. arguments: the command line after the program's own path.
+    void Form_Load(const QStringList& arguments);
+
+    // The shut-down: settings saved, tray icon removed, end line logged, position saved, window
+    // closed. Runs once.
+    void Form_Unload();
+
+    // The program's own end ("Programm beenden", the session ending, SIGTERM): a running poll cycle
+    // returns first, then the shut-down runs and finished() follows.
+    void EndProgram();
+
+    // A click on the tool bar button at position 1 to 12; separators and other positions do nothing.
+    void Toolbar1_ButtonClick(int position);
+
+    // The about dialog, modal and centred on the screen; it deletes itself when closed.
+    void ShowAbout();
+
+    MainWindow& window() { return *m_window; }
+    WatchSettings& settings() { return m_settings; }
+    DefinitionFiles& definitions() { return m_definitions; }
+    WatchEngine& engine() { return m_engine; }
+    ActivityLog& log() { return m_log; }
+    TrayIcon& tray() { return m_tray; }
+    EntryChecks& entryChecks() { return m_entryChecks; }
+
+signals:
+    // The shut-down has run; the program ends now.
+    void finished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void NewSettings();
+
+    Environment m_environment;
+    WatchSettings m_settings;
+    ActivityLog m_log;
+    DefinitionFiles m_definitions;
+    TrayIcon m_tray;
+    std::unique_ptr<MainWindow> m_window;
+    WaveSoundCues m_sounds;
+    WatchEngine m_engine;
+    HelpLinks m_help;
+    LocalFolderChooser m_folderChooser;
+    EntryChecks m_entryChecks;
+    LogCommands m_logCommands;
+    DefinitionFileDialog m_definitionDialog;
+    bool m_ending = false;
+    bool m_unloaded = false;
+};
+
+} // namespace ladewart

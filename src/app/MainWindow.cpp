@@ -1,0 +1,440 @@
+#include "app/MainWindow.h"
+
+#include "app/Pictures.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/TrayIcon.h"
+#include "settings/WatchSettings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace ladewart {
+
+namespace {
+
+struct ToolbarButton
+{
+    const char* picture; // nullptr: a separator
+    const char* tip;
+};
+
+const std::array<ToolbarButton, MainWindow::ToolbarPositions> ToolbarButtons{{
+    {"new", "Neue Überwachungseinstellungen beginnen"},
+    {"load", "Vorhandene FTP-Definition laden"},
+    {"save", "Aktuelle Einstellungen sichern unter ..."},
+    {nullptr, nullptr},
+    {"log-show", "Protokoll anzeigen"},
+    {"log-delete", "Protokoll löschen"},
+    {nullptr, nullptr},
+    {"help", "Hilfe"},
+    {"info", "Info"},
+    {"exit", "Programm beenden"},
+    {nullptr, nullptr},
+    {"hide", "Dialog ausblenden"},
+}};
+
+// Labels of the text boxes, by index.
+const std::array<const char*, TextFieldCount> TextBoxLabels{
+    "Name des FTP-Servers: ", "FTP-Verzeichnis: ", "FTP-Benutzername: ",       "FTP-Passwort: ",
+    "Lokales Verzeichnis: ",  "Textdateitypen: ",  "Zu ignorierende Muster: ", "Binärdateitypen: ",
+};
+
+QString Text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QLabel* MakeLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setBuddy(buddy);
+    label->setObjectName(QStringLiteral("Label_") + buddy->objectName());
+    return label;
+}
+
+// The password box shows "*" for every character, whatever the style would draw.
+class PasswordStarStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Only a click or a key press runs nextCheckState(), so this tells a clearing by the user from
+// one by the program. The toggle (and with it the engine's stop of the clock) comes first.
+class WatchCheckBox final : public QCheckBox
+{
+public:
+    std::function<void()> onClearedByUser;
+
+protected:
+    void nextCheckState() override
+    {
+        const bool wasOn = isChecked();
+        QCheckBox::nextCheckState();
+        if (wasOn && !isChecked() && onClearedByUser)
+            onClearedByUser();
+    }
+};
+
+constexpr const char* IndexProperty = "index";
+
+} // namespace
+
+MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
+    : QMainWindow(parent), m_settings(settings), m_tray(tray)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("FTP-Ladewart"));
+    setWindowIcon(StatusPicture(Stopped));
+    BuildToolbar();
+
+    auto* central = new QWidget;
+    auto* layout = new QHBoxLayout(central);
+    layout->addWidget(BuildPictures());
+    layout->addWidget(BuildFrame(), 1);
+    setCentralWidget(central);
+
+    auto* bar = new QStatusBar;
+    bar->setObjectName(QStringLiteral("SBar"));
+    m_statusText = new QLabel;
+    m_statusText->setObjectName(QStringLiteral("SBarText"));
+    bar->addWidget(m_statusText, 1);
+    setStatusBar(bar);
+
+    BindSettings();
+    connect(&m_tray, &TrayIcon::toggleRequested, this, &MainWindow::ToggleMainWindow);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildToolbar()
+{
+    auto* bar = new QToolBar;
+    bar->setObjectName(QStringLiteral("Toolbar1"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(24, 24));
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    for (int position = 1; position <= ToolbarPositions; ++position) {
+        const ToolbarButton& button = ToolbarButtons[size_t(position - 1)];
+        QAction* action = button.picture ? bar->addAction(Picture(Text(button.picture)), Text(button.tip))
+                                         : bar->addSeparator();
+        action->setObjectName(QStringLiteral("Toolbar1_%1").arg(position));
+        if (button.tip)
+            action->setToolTip(Text(button.tip));
+        connect(action, &QAction::triggered, this, [this, position] { emit toolbarButtonClicked(position); });
+    }
+    addToolBar(Qt::TopToolBarArea, bar);
+}
+
+QWidget* MainWindow::BuildPictures()
+{
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 6, 0, 0);
+    const std::array<std::pair<const char*, QSize>, 3> pictures{{
+        {"brand-low", QSize(80, 80)},   // Image1
+        {"brand-alt", QSize(80, 80)},   // Image2
+        {"brand-tall", QSize(80, 260)}, // Image3
+    }};
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        auto* image = new QLabel;
+        image->setObjectName(QStringLiteral("Image%1").arg(i + 1));
+        image->setPixmap(Picture(Text(pictures[i].first)).pixmap(pictures[i].second));
+        image->setCursor(Qt::PointingHandCursor);
+        image->setToolTip(Text("Klicken Sie hier, um weitere Programme von Norvado Software kennenzulernen"));
+        image->installEventFilter(this);
+        m_images[i] = image;
+    }
+    // Image3 (tall) on top, Image1 below it; Image2 shares their place and is hidden at start.
+    layout->addWidget(m_images[2]);
+    layout->addWidget(m_images[1]);
+    layout->addWidget(m_images[0]);
+    layout->addStretch(1);
+    return column;
+}
+
+QLineEdit* MainWindow::MakeTextBox(int index)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(QStringLiteral("FtpTB_%1").arg(index));
+    box->setProperty(IndexProperty, index);
+    box->installEventFilter(this);
+    m_boxes[size_t(index)] = box;
+    return box;
+}
+
+QCheckBox* MainWindow::MakeCheckBox(const QString& name, Switch which)
+{
+    QCheckBox* box = nullptr;
+    if (which == Switch::Watch) {
+        auto* watch = new WatchCheckBox;
+        watch->onClearedByUser = [this] { emit watchClearedByUser(); };
+        box = watch;
+    } else {
+        box = new QCheckBox;
+    }
+    box->setObjectName(name);
+    m_checks[size_t(which)] = box;
+    return box;
+}
+
+QComboBox* MainWindow::MakeList(const QString& name, void (WatchSettings::*setter)(int))
+{
+    auto* list = new QComboBox;
+    list->setObjectName(name);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(list, &QComboBox::currentIndexChanged, this,
+            [this, setter](int index) { (m_settings.*setter)(index); });
+    return list;
+}
+
+QWidget* MainWindow::BuildFrame()
+{
+    auto* frame = new QGroupBox(QStringLiteral("Konfiguration"));
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto* grid = new QGridLayout(frame);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(2, 12);
+
+    const auto label = [&](const QString& text, QWidget* buddy, int row, int column) {
+        grid->addWidget(MakeLabel(text, buddy), row, column);
+    };
+    const auto textRow = [&](int row, int index, QWidget* field, int span) {
+        label(Text(TextBoxLabels[size_t(index)]), m_boxes[size_t(index)], row, 0);
+        grid->addWidget(field, row, 1, 1, span);
+    };
+
+    // Rows 1 to 5: server, user, password, local folder (with the folder button), remote folder.
+    for (int index : {ServerName, UserName, Password, LocalDir, RemoteDir})
+        MakeTextBox(index)->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 30);
+    auto* password = m_boxes[Password];
+    password->setEchoMode(QLineEdit::Password);
+    auto* stars = new PasswordStarStyle;
+    stars->setParent(password);
+    password->setStyle(stars);
+
+    auto* folderButton = new QToolButton;
+    folderButton->setObjectName(QStringLiteral("Command1_5"));
+    folderButton->setIcon(Picture(QStringLiteral("folder")));
+    folderButton->setAutoRaise(false);
+    connect(folderButton, &QToolButton::clicked, this, &MainWindow::folderButtonClicked);
+    auto* localFolder = new QWidget;
+    auto* localLayout = new QHBoxLayout(localFolder);
+    localLayout->setContentsMargins(0, 0, 0, 0);
+    localLayout->addWidget(m_boxes[LocalDir], 1);
+    localLayout->addWidget(folderButton);
+
+    textRow(0, ServerName, m_boxes[ServerName], 1);
+    textRow(1, UserName, m_boxes[UserName], 1);
+    textRow(2, Password, m_boxes[Password], 1);
+    textRow(3, LocalDir, localFolder, 1);
+    textRow(4, RemoteDir, m_boxes[RemoteDir], 1);
+
+    QCheckBox* passive = MakeCheckBox(QStringLiteral("PassivFtpChk"), Switch::Passiv);
+    label(Text("Passives FTP: "), passive, 0, 3);
+    grid->addWidget(passive, 0, 4);
+    QCheckBox* noSubDir = MakeCheckBox(QStringLiteral("NoSubDirChk"), Switch::NoSubDir);
+    label(Text("Nur 1 Ebene: "), noSubDir, 3, 3);
+    grid->addWidget(noSubDir, 3, 4);
+    const QString subfolderTip = Text("Unterverzeichnisse ausschliessen");
+    noSubDir->setToolTip(subfolderTip);
+    grid->itemAtPosition(3, 3)->widget()->setToolTip(subfolderTip);
+
+    // Rows 6 to 8: the wide boxes.
+    int row = 5;
+    for (int index : {TextTypes, BinaryTypes, IgnorePatterns})
+        textRow(row++, index, MakeTextBox(index), 4);
+
+    // Rows 9 to 12: switches left, lists and the deletion question right.
+    const std::array<std::pair<const char*, Switch>, 4> leftSwitches{{
+        {"Ladewart aktiv: ", Switch::Watch},
+        {"Fehler ignorieren: ", Switch::IgnoreErrors},
+        {"Sounds abspielen: ", Switch::Sound},
+        {"Autostart aktiv: ", Switch::AutoStart},
+    }};
+    const std::array<const char*, 4> switchNames{"LadewartActiveChk", "IgnoreErrorsChk", "PlaySoundsChk",
+                                                 "AutoStartChk"};
+    for (size_t i = 0; i < leftSwitches.size(); ++i) {
+        QCheckBox* box = MakeCheckBox(Text(switchNames[i]), leftSwitches[i].second);
+        label(Text(leftSwitches[i].first), box, row + int(i), 0);
+        grid->addWidget(box, row + int(i), 1);
+    }
+    m_caseList = MakeList(QStringLiteral("ULcaseList"), &WatchSettings::setUlCase);
+    label(Text("Dateinamen wandeln: "), m_caseList, row, 3);
+    grid->addWidget(m_caseList, row, 4);
+    m_intervalList = MakeList(QStringLiteral("IntervallList"), &WatchSettings::setInterval);
+    label(Text("Upload-Intervall: "), m_intervalList, row + 1, 3);
+    grid->addWidget(m_intervalList, row + 1, 4);
+    QCheckBox* confirm = MakeCheckBox(QStringLiteral("ConfirmDeleteChk"), Switch::ConfDel);
+    label(Text("Löschen von Dateien auf FTP-Server bestätigen: "), confirm, row + 2, 3);
+    grid->addWidget(confirm, row + 2, 4);
+
+    grid->setRowStretch(row + 4, 1);
+    return frame;
+}
+
+void MainWindow::BindSettings()
+{
+    for (int index = 0; index < TextFieldCount; ++index) {
+        QLineEdit* box = m_boxes[size_t(index)];
+        box->setText(m_settings.text(index));
+        connect(box, &QLineEdit::textChanged, this,
+                [this, index](const QString& text) { m_settings.setText(index, text); });
+    }
+    connect(&m_settings, &WatchSettings::textChanged, this, [this](int index, const QString& text) {
+        QLineEdit* box = FtpTB(index);
+        if (box && box->text() != text)
+            box->setText(text);
+    });
+
+    for (int i = 0; i < SwitchCount; ++i) {
+        const auto which = Switch(i);
+        QCheckBox* box = m_checks[size_t(i)];
+        box->setChecked(m_settings.isOn(which));
+        connect(box, &QCheckBox::toggled, this, [this, which](bool on) { m_settings.setSwitch(which, on); });
+    }
+    connect(&m_settings, &WatchSettings::switchChanged, this,
+            [this](Switch which, bool on) { m_checks[size_t(which)]->setChecked(on); });
+
+    connect(&m_settings, &WatchSettings::intervalChanged, m_intervalList, &QComboBox::setCurrentIndex);
+    connect(&m_settings, &WatchSettings::ulCaseChanged, m_caseList, &QComboBox::setCurrentIndex);
+}
+
+void MainWindow::FillIntervalList(const QStringList& texts)
+{
+    m_intervalList->addItems(texts);
+    m_intervalList->setCurrentIndex(m_settings.interval());
+}
+
+void MainWindow::FillCaseList(const QStringList& texts)
+{
+    m_caseList->addItems(texts);
+    m_caseList->setCurrentIndex(m_settings.ulCase());
+}
+
+void MainWindow::HideImage2()
+{
+    m_images[1]->hide();
+}
+
+QLineEdit* MainWindow::FtpTB(int index) const
+{
+    return (index >= 0 && index < TextFieldCount) ? m_boxes[size_t(index)] : nullptr;
+}
+
+QAction* MainWindow::toolbarButton(int position) const
+{
+    const QList<QAction*> actions = findChild<QToolBar*>(QStringLiteral("Toolbar1"))->actions();
+    return (position >= 1 && position <= actions.size()) ? actions[position - 1] : nullptr;
+}
+
+QString MainWindow::statusBarText() const
+{
+    return m_statusText->text();
+}
+
+void MainWindow::HideMainWindow()
+{
+    if (m_tray.isInNotificationArea())
+        hide();
+    else
+        showMinimized();
+}
+
+void MainWindow::ToggleMainWindow()
+{
+    if (isVisible() && !isMinimized())
+        hide();
+    else
+        showMainWindow();
+}
+
+void MainWindow::showMessage(MessageIcon icon, const QString& text)
+{
+    MessageBoxes::show(this, icon, text, MessageBoxes::Buttons::Ok, MessageBoxes::Answer::Ok);
+}
+
+bool MainWindow::askYesNo(const QString& text, bool yesIsDefault)
+{
+    return MessageBoxes::askYesNo(this, text, yesIsDefault);
+}
+
+void MainWindow::showMainWindow()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::setStatusBarText(const QString& text)
+{
+    m_statusText->setText(text);
+}
+
+void MainWindow::showStatus(int mode, const QString& tip)
+{
+    const QIcon picture = StatusPicture(mode);
+    setWindowIcon(picture);
+    m_tray.ModifyTrayIcon(picture, tip);
+}
+
+void MainWindow::setWatchControlsEnabled(bool enabled)
+{
+    m_checks[size_t(Switch::Watch)]->setEnabled(enabled);
+    m_checks[size_t(Switch::NoSubDir)]->setEnabled(enabled);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_unloading) {
+        event->accept();
+        return;
+    }
+    // The close box only hides the window: the program runs on in the notification area.
+    event->ignore();
+    HideMainWindow();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && watched->property(IndexProperty).isValid()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Switching to another window or opening a popup is no leaving of the field.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            emit fieldLeft(watched->property(IndexProperty).toInt());
+    } else if (event->type() == QEvent::MouseButtonRelease &&
+               std::find(m_images.begin(), m_images.end(), watched) != m_images.end()) {
+        emit pictureClicked();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace ladewart

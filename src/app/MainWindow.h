@@ -1,0 +1,96 @@
+// The main window: the tool bar, the frame "Konfiguration" whose controls are bound both ways to
+// the live settings, three pictures on the left and the status bar. It is the engine's user
+// interface: message boxes, status bar text, and the status shown in window icon and tray icon.
+#pragma once
+
+#include "engine/UserInterface.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace ladewart {
+
+class TrayIcon;
+class WatchSettings;
+enum class Switch : int;
+
+class MainWindow : public QMainWindow, public UserInterface
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public:
+    // Tool bar positions, 1-based; 4, 7 and 11 are separators.
+    static constexpr int ToolbarPositions = 12;
+
+    MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The shown texts of the two choice lists; neither has a selection afterwards.
+    void FillIntervalList(const QStringList& texts);
+    void FillCaseList(const QStringList& texts);
+
+    // Image2 stays hidden for the whole run.
+    void HideImage2();
+
+    QLineEdit* FtpTB(int index) const;
+    QAction* toolbarButton(int position) const;
+    QString statusBarText() const;
+
+    // Hides the window; where no notification area could bring it back, minimises it instead.
+    void HideMainWindow();
+    // Hides a shown window, shows a hidden (or minimised) one.
+    void ToggleMainWindow();
+
+    // From now on a close request closes the window instead of hiding it.
+    void setUnloading() { m_unloading = true; }
+
+    // UserInterface
+    void showMessage(MessageIcon icon, const QString& text) override;
+    bool askYesNo(const QString& text, bool yesIsDefault) override;
+    void showMainWindow() override;
+    void setStatusBarText(const QString& text) override;
+    void showStatus(int mode, const QString& tip) override;
+    void setWatchControlsEnabled(bool enabled) override;
+
+signals:
+    void toolbarButtonClicked(int position);
+    // The focus left the text box of this index (a move inside the window, not a window switch).
+    void fieldLeft(int index);
+    // The user (not the program) cleared the monitoring switch.
+    void watchClearedByUser();
+    void folderButtonClicked();
+    void pictureClicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildToolbar();
+    QWidget* BuildPictures();
+    QWidget* BuildFrame();
+    QLineEdit* MakeTextBox(int index);
+    QCheckBox* MakeCheckBox(const QString& name, Switch which);
+    QComboBox* MakeList(const QString& name, void (WatchSettings::*setter)(int));
+    void BindSettings();
+
+    WatchSettings& m_settings;
+    TrayIcon& m_tray;
+    std::array<QLineEdit*, 8> m_boxes{};
+    std::array<QCheckBox*, 7> m_checks{};
+    std::array<QLabel*, 3> m_images{};
+    QComboBox* m_intervalList = nullptr;
+    QComboBox* m_caseList = nullptr;
+    QLabel* m_statusText = nullptr;
+    bool m_unloading = false;
+};
+
+} // namespace ladewart

@@ -1,0 +1,48 @@
+// The desktop program ftp-ladewart: the main window over the watch engine, with a tray icon.
+#include "app/ApplicationShell.h"
+#include "app/TerminationSignal.h"
+#include "desktop/DialogFolderPicker.h"
+#include "desktop/PlatformAutostartStore.h"
+#include "desktop/SoundEffectPlayer.h"
+#include "engine/Ticker.h"
+#include "util/AppLocations.h"
+#include "util/EventPump.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+
+using namespace ladewart;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("FTP-Ladewart"));
+    QApplication::setOrganizationName(QStringLiteral("Norvado Software"));
+    // Closing the window only hides it; the program ends through its own shut-down.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const std::unique_ptr<AutostartStore> autostart = PlatformAutostartStore();
+    SoundEffectPlayer player;
+    DialogFolderPicker folderPicker;
+    QtTicker ticker;
+    QtEventPump pump;
+
+    ApplicationShell::Environment environment;
+    environment.dataFolder = DataFolder();
+    environment.resourceFolder = ResourceFolder();
+    environment.autostart = autostart.get();
+    environment.player = &player;
+    environment.folderPicker = &folderPicker;
+    environment.opener = &QDesktopServices::openUrl;
+    environment.ticker = &ticker;
+    environment.pump = &pump;
+
+    ApplicationShell shell(environment);
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::terminationRequested, &shell,
+                     &ApplicationShell::EndProgram);
+    QObject::connect(&shell, &ApplicationShell::finished, &app, [] { QCoreApplication::exit(0); });
+
+    shell.Form_Load(QApplication::arguments().mid(1));
+    return QApplication::exec();
+}

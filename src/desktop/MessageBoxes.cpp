@@ -1,0 +1,138 @@
+#include "desktop/MessageBoxes.h"
+
+#include <QMessageBox>
+#include <QQueue>
+
+#include <utility>
+
+namespace ladewart {
+
+namespace {
+
+struct AutomaticAnswers
+{
+    bool on = false;
+    QQueue<MessageBoxes::Answer> queued;
+    QList<MessageBoxes::Shown> shown;
+};
+
+AutomaticAnswers& Automatic()
+{
+    static AutomaticAnswers answers;
+    return answers;
+}
+
+QMessageBox::Icon BoxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+QMessageBox::StandardButton BoxButton(MessageBoxes::Answer answer)
+{
+    switch (answer) {
+    case MessageBoxes::Answer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageBoxes::Answer::Yes:
+        return QMessageBox::Yes;
+    case MessageBoxes::Answer::No:
+        return QMessageBox::No;
+    case MessageBoxes::Answer::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButtons BoxButtons(MessageBoxes::Buttons buttons)
+{
+    switch (buttons) {
+    case MessageBoxes::Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageBoxes::Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageBoxes::Buttons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+MessageBoxes::Answer AnswerOf(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return MessageBoxes::Answer::Ok;
+    case QMessageBox::Yes:
+        return MessageBoxes::Answer::Yes;
+    case QMessageBox::No:
+        return MessageBoxes::Answer::No;
+    default:
+        return MessageBoxes::Answer::Cancel;
+    }
+}
+
+} // namespace
+
+QString MessageBoxes::Title()
+{
+    return QStringLiteral("FTP-Ladewart");
+}
+
+MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const QString& text,
+                                        Buttons buttons, Answer defaultAnswer)
+{
+    AutomaticAnswers& automatic = Automatic();
+    if (automatic.on) {
+        automatic.shown.append({icon, text, buttons});
+        return automatic.queued.isEmpty() ? defaultAnswer : automatic.queued.dequeue();
+    }
+    QMessageBox box(BoxIcon(icon), Title(), text, BoxButtons(buttons), parent);
+    box.setDefaultButton(BoxButton(defaultAnswer));
+    const Answer answer = AnswerOf(box.exec());
+    // Closing a Yes/No box by its close button is a No, never a Cancel nobody offered.
+    return (buttons == Buttons::YesNo && answer == Answer::Cancel) ? Answer::No : answer;
+}
+
+void MessageBoxes::information(QWidget* parent, const QString& text)
+{
+    show(parent, MessageIcon::Information, text, Buttons::Ok, Answer::Ok);
+}
+
+void MessageBoxes::error(QWidget* parent, const QString& text)
+{
+    show(parent, MessageIcon::Error, text, Buttons::Ok, Answer::Ok);
+}
+
+bool MessageBoxes::askYesNo(QWidget* parent, const QString& text, bool yesIsDefault)
+{
+    return show(parent, MessageIcon::Question, text, Buttons::YesNo,
+                yesIsDefault ? Answer::Yes : Answer::No) == Answer::Yes;
+}
+
+bool MessageBoxes::askOkCancel(QWidget* parent, const QString& text)
+{
+    return show(parent, MessageIcon::Information, text, Buttons::OkCancel, Answer::Ok) == Answer::Ok;
+}
+
+void MessageBoxes::setAnsweringAutomatically(bool on)
+{
+    Automatic().on = on;
+}
+
+void MessageBoxes::enqueueAnswer(Answer answer)
+{
+    Automatic().queued.enqueue(answer);
+}
+
+QList<MessageBoxes::Shown> MessageBoxes::takeShown()
+{
+    return std::exchange(Automatic().shown, {});
+}
+
+} // namespace ladewart

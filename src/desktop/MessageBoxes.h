@@ -1,0 +1,56 @@
+// Message boxes with the program's title and an icon. Tests switch to automatic answers: nothing is
+// shown, queued answers (or the default button) come back, and every box is recorded.
+#pragma once
+
+#include "engine/UserInterface.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace ladewart {
+
+class MessageBoxes
+{
+public:
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo
+    };
+    enum class Answer
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No
+    };
+
+    struct Shown
+    {
+        MessageIcon icon;
+        QString text;
+        Buttons buttons;
+    };
+
+    // "FTP-Ladewart", the title of every box.
+    static QString Title();
+
+    // A modal box; returns the button chosen (closing the box counts as Cancel or No).
+    static Answer show(QWidget* parent, MessageIcon icon, const QString& text, Buttons buttons,
+                       Answer defaultAnswer);
+
+    static void information(QWidget* parent, const QString& text);
+    static void error(QWidget* parent, const QString& text);
+    static bool askYesNo(QWidget* parent, const QString& text, bool yesIsDefault);
+    static bool askOkCancel(QWidget* parent, const QString& text);
+
+    // Test seam.
+    static void setAnsweringAutomatically(bool on);
+    static void enqueueAnswer(Answer answer);
+    static QList<Shown> takeShown();
+};
+
+} // namespace ladewart

@@ -1,0 +1,81 @@
+#include "desktop/TrayIcon.h"
+
+#include <utility>
+
+namespace ladewart {
+
+TrayIcon::TrayIcon(AvailabilityProbe available, QObject* parent)
+    : QObject(parent), m_available(available ? std::move(available) : &QSystemTrayIcon::isSystemTrayAvailable)
+{
+    m_retry.setInterval(RetryIntervalMs);
+    connect(&m_retry, &QTimer::timeout, this, &TrayIcon::retryAdd);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+}
+
+QString TrayIcon::CutTip(const QString& tip)
+{
+    return tip.left(TipLimit);
+}
+
+void TrayIcon::AddTrayIcon(const QIcon& icon, const QString& tip)
+{
+    m_icon.setIcon(icon);
+    m_icon.setToolTip(CutTip(tip));
+    m_attemptsLeft = RetryAttempts;
+    if (!tryShow())
+        m_retry.start();
+}
+
+void TrayIcon::ModifyTrayIcon(const QIcon& icon, const QString& tip)
+{
+    m_icon.setIcon(icon);
+    m_icon.setToolTip(CutTip(tip));
+}
+
+void TrayIcon::DeleteTrayIcon()
+{
+    m_retry.stop();
+    m_attemptsLeft = 0;
+    m_icon.hide();
+}
+
+bool TrayIcon::isInNotificationArea() const
+{
+    return m_icon.isVisible();
+}
+
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::Context:
+    case QSystemTrayIcon::DoubleClick:
+        emit toggleRequested();
+        break;
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+}
+
+void TrayIcon::retryAdd()
+{
+    if (m_attemptsLeft <= 0) {
+        m_retry.stop();
+        return;
+    }
+    --m_attemptsLeft;
+    if (tryShow() || m_attemptsLeft == 0)
+        m_retry.stop();
+}
+
+bool TrayIcon::tryShow()
+{
+    if (!m_available())
+        return false;
+    m_icon.show();
+    m_attemptsLeft = 0;
+    return true;
+}
+
+} // namespace ladewart
