@@ -1,0 +1,716 @@
+#include "ftp/FtpOperations.h"
+#include "support/FtpTestServer.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace ladewart;
+using ladewart::test::FtpTestServer;
+using ladewart::test::TempTree;
+
+namespace {
+
+// Generous for loopback; only a broken run ever waits this long.
+const FtpTimeouts testTimeouts{20, 20};
+const FtpTimeouts stallTimeouts{2, 2};
+// A backstop, not a measurement: an operation still running after this long counts as hung.
+constexpr int guardSeconds = 120;
+
+struct Outcome
+{
+    int result = 0;
+    QString text;
+};
+
+// Runs an operation on a thread of its own, so a hang fails the test instead of blocking the run.
+std::optional<Outcome> RunGuarded(const std::function<int(QString&)>& operation)
+{
+    auto outcome = std::make_shared<Outcome>();
+    auto task = std::make_shared<std::packaged_task<void()>>(
+        [operation, outcome] { outcome->result = operation(outcome->text); });
+    std::future<void> done = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (done.wait_for(std::chrono::seconds(guardSeconds)) != std::future_status::ready)
+        return std::nullopt;
+    return *outcome;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The TYPE in force when the file was stored.
+QString TypeAtStore(const QStringList& commands)
+{
+    QString type;
+    for (const QString& command : commands) {
+        if (command.startsWith(QStringLiteral("STOR ")))
+            return type;
+        if (command.startsWith(QStringLiteral("TYPE ")))
+            type = command;
+    }
+    return QStringLiteral("no STOR");
+}
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class ScopedEnvironment
+{
+    Q_DISABLE_COPY_MOVE(ScopedEnvironment)
+
+public:
+    ScopedEnvironment() = default;
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+    void set(const char* name, const QByteArray& value)
+    {
+        remember(name);
+        qputenv(name, value);
+    }
+    void unset(const char* name)
+    {
+        remember(name);
+        qunsetenv(name);
+    }
+
+private:
+    void remember(const char* name)
+    {
+        m_saved.emplace_back(name,
+                             qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
+
+bool HasIpv6Loopback()
+{
+    const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+class TestFtpOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void uploadBinaryIsByteExact_data();
+    void uploadBinaryIsByteExact();
+    void uploadAsciiSendsCrLf_data();
+    void uploadAsciiSendsCrLf();
+    void emptyFolderMeansLoginFolder_data();
+    void emptyFolderMeansLoginFolder();
+    void absoluteAndRelativeFoldersDiffer_data();
+    void absoluteAndRelativeFoldersDiffer();
+    void unusualNamesArriveUnchanged_data();
+    void unusualNamesArriveUnchanged();
+    void missingFolderIsReported_data();
+    void missingFolderIsReported();
+    void wrongPasswordIsReported();
+    void deleteRemovesFile_data();
+    void deleteRemovesFile();
+    void deleteOfMissingFileIsReported();
+    void missingLocalFileIsReported();
+    void refusedConnectionIsReported();
+    void unresolvableHostIsReported();
+    void invalidServerTextIsRefused_data();
+    void invalidServerTextIsRefused();
+    void silentServerEndsWithTimeout();
+    void stalledTransferEndsWithTimeout_data();
+    void stalledTransferEndsWithTimeout();
+    void proxyFromEnvironmentIsUsed();
+    void unsafeInputNeverReachesServer_data();
+    void unsafeInputNeverReachesServer();
+    void ipv6Literal_data();
+    void ipv6Literal();
+    void winInetErrorText_data();
+    void winInetErrorText();
+
+private:
+    static void addModes();
+    // Commands the server received since the given count, for checking one operation's conversation.
+    QStringList commandsSince(qsizetype count) const { return m_server.commandLog().mid(count); }
+    static void verifyDataMode(const QStringList& commands, bool active);
+    int upload(bool active, bool binary, const QString& localPath, const QString& folder, const QString& name,
+               QString& text);
+
+    FtpTestServer m_server;
+    TempTree m_local;
+};
+
+void TestFtpOperations::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
+    QVERIFY(m_local.isValid());
+    for (const QString& folder :
+         {QStringLiteral("/dir"), QStringLiteral("dir"), QStringLiteral("/ziel ordner/Grüße")})
+        QVERIFY(QDir().mkpath(m_server.localPath(folder)));
+}
+
+void TestFtpOperations::addModes()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("passive") << false;
+    QTest::newRow("active") << true;
+}
+
+void TestFtpOperations::verifyDataMode(const QStringList& commands, bool active)
+{
+    const auto sent = [&](const char* verb) {
+        return std::any_of(commands.begin(), commands.end(), [&](const QString& c) {
+            return c.startsWith(QLatin1String(verb) + QLatin1Char(' ')) || c == QLatin1String(verb);
+        });
+    };
+    QCOMPARE(sent("EPRT") || sent("PORT"), active);
+    QCOMPARE(sent("EPSV") || sent("PASV"), !active);
+}
+
+int TestFtpOperations::upload(bool active, bool binary, const QString& localPath, const QString& folder,
+                              const QString& name, QString& text)
+{
+    return ZQFTPSingleFileUpload(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
+                                 active, binary, localPath, folder, name, text, testTimeouts);
+}
+
+void TestFtpOperations::uploadBinaryIsByteExact_data()
+{
+    addModes();
+}
+
+void TestFtpOperations::uploadBinaryIsByteExact()
+{
+    QFETCH(bool, active);
+    QByteArray content;
+    for (int round = 0; round < 300; ++round) {
+        for (int byte = 0; byte < 256; ++byte)
+            content.append(char(byte));
+        content.append("\r\n\n\r");
+    }
+    const QString name = QStringLiteral("binary-%1.bin").arg(QTest::currentDataTag());
+    const QString local = m_local.file(name, content);
+    const qsizetype before = m_server.commandLog().size();
+
+    QString text;
+    QCOMPARE(upload(active, true, local, QStringLiteral("/dir"), name, text), 0);
+    QCOMPARE(text, QStringLiteral("OK"));
+    QCOMPARE(ReadFile(m_server.localPath(QStringLiteral("/dir/") + name)), content);
+    const QStringList commands = commandsSince(before);
+    QCOMPARE(TypeAtStore(commands), QStringLiteral("TYPE I"));
+    QVERIFY(commands.contains(QStringLiteral("CWD /dir")));
+    verifyDataMode(commands, active);
+}
+
+void TestFtpOperations::uploadAsciiSendsCrLf_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray crLfLines = QByteArray("x\r\n").repeated(100000);
+    const QList<std::tuple<const char*, QByteArray, QByteArray>> cases{
+        {"LF becomes CR LF", "eins\nzwei\n", "eins\r\nzwei\r\n"},
+        {"CR LF stays", "eins\r\nzwei\r\n", "eins\r\nzwei\r\n"},
+        {"mixed", "a\nb\r\nc", "a\r\nb\r\nc"},
+        {"lone CR stays", "a\rb\n", "a\rb\r\n"},
+        {"CR LF across read chunks", crLfLines, crLfLines},
+        {"LF across read chunks", QByteArray("x\n").repeated(100000), crLfLines},
+    };
+    for (const auto& [name, content, expected] : cases) {
+        for (const bool active : {false, true})
+            QTest::addRow("%s, %s", name, active ? "active" : "passive") << active << content << expected;
+    }
+}
+
+void TestFtpOperations::uploadAsciiSendsCrLf()
+{
+    QFETCH(bool, active);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, expected);
+    const QString name = QStringLiteral("text-%1.txt")
+                             .arg(QTest::currentDataTag())
+                             .replace(QLatin1Char(','), QLatin1Char('_'));
+    const QString local = m_local.file(name, content);
+    const qsizetype before = m_server.commandLog().size();
+
+    QString text;
+    QCOMPARE(upload(active, false, local, QStringLiteral("dir"), name, text), 0);
+    QCOMPARE(text, QStringLiteral("OK"));
+    // The test server stores what came over the wire.
+    const QByteArray arrived = ReadFile(m_server.localPath(QStringLiteral("dir/") + name));
+    QCOMPARE(arrived.size(), expected.size());
+    QVERIFY(arrived == expected);
+    QCOMPARE(TypeAtStore(commandsSince(before)), QStringLiteral("TYPE A"));
+    verifyDataMode(commandsSince(before), active);
+}
+
+void TestFtpOperations::emptyFolderMeansLoginFolder_data()
+{
+    addModes();
+}
+
+void TestFtpOperations::emptyFolderMeansLoginFolder()
+{
+    QFETCH(bool, active);
+    const QString name = QStringLiteral("login-%1.txt").arg(QTest::currentDataTag());
+    const QString local = m_local.file(name, "daheim");
+    const qsizetype before = m_server.commandLog().size();
+
+    QString text;
+    QCOMPARE(upload(active, true, local, QString(), name, text), 0);
+    QCOMPARE(ReadFile(m_server.localPath(name)), QByteArray("daheim"));
+    QVERIFY(!QFileInfo::exists(m_server.localPath(QStringLiteral("/") + name)));
+    const QStringList commands = commandsSince(before);
+    QVERIFY(std::none_of(commands.begin(), commands.end(),
+                         [](const QString& c) { return c.startsWith(QStringLiteral("CWD")); }));
+
+    QCOMPARE(ZQFTPSingleFileDelete(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
+                                   active, QString(), name, text, testTimeouts),
+             0);
+    QVERIFY(!QFileInfo::exists(m_server.localPath(name)));
+}
+
+void TestFtpOperations::absoluteAndRelativeFoldersDiffer_data()
+{
+    addModes();
+}
+
+void TestFtpOperations::absoluteAndRelativeFoldersDiffer()
+{
+    QFETCH(bool, active);
+    const QString name = QStringLiteral("where-%1.txt").arg(QTest::currentDataTag());
+    QString text;
+    QCOMPARE(upload(active, true, m_local.file(QStringLiteral("abs"), "absolut"), QStringLiteral("/dir"),
+                    name, text),
+             0);
+    QCOMPARE(upload(active, true, m_local.file(QStringLiteral("rel"), "relativ"), QStringLiteral("dir"), name,
+                    text),
+             0);
+    QCOMPARE(ReadFile(m_server.rootPath() + QStringLiteral("dir/") + name), QByteArray("absolut"));
+    QCOMPARE(ReadFile(m_server.rootPath() + QStringLiteral("home/user/dir/") + name), QByteArray("relativ"));
+}
+
+void TestFtpOperations::unusualNamesArriveUnchanged_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    const QList<std::tuple<const char*, QString, QString>> cases{
+        {"blank", QStringLiteral("/dir"), QStringLiteral("mit Leerzeichen.txt")},
+        {"hash", QStringLiteral("/dir"), QStringLiteral("nummer#1.txt")},
+        {"percent", QStringLiteral("/dir"), QStringLiteral("100%25 %.txt")},
+        {"umlauts", QStringLiteral("/dir"), QStringLiteral("Grüße ÄÖÜß.txt")},
+        {"type suffix", QStringLiteral("/dir"), QStringLiteral("x;type=a")},
+        {"punctuation", QStringLiteral("/dir"), QStringLiteral("a+b&c=d,e'f!(g)~[h]{i}@$.txt")},
+        {"other scripts", QStringLiteral("/dir"), QStringLiteral("日本語 файл.txt")},
+        {"folder with blank and umlauts", QStringLiteral("/ziel ordner/Grüße"), QStringLiteral("a b.txt")},
+    };
+    for (const auto& [row, folder, name] : cases) {
+        for (const bool active : {false, true})
+            QTest::addRow("%s, %s", row, active ? "active" : "passive") << active << folder << name;
+    }
+}
+
+void TestFtpOperations::unusualNamesArriveUnchanged()
+{
+    QFETCH(bool, active);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    const QByteArray content = QTest::currentDataTag();
+    const QString remote = m_server.localPath(folder + QLatin1Char('/') + name);
+    QFile::remove(remote);
+
+    QString text;
+    QCOMPARE(upload(active, true, m_local.file(QStringLiteral("unusual"), content), folder, name, text), 0);
+    QCOMPARE(text, QStringLiteral("OK"));
+    QVERIFY2(QDir(m_server.localPath(folder)).entryList(QDir::Files).contains(name), qPrintable(remote));
+    QCOMPARE(ReadFile(remote), content);
+
+    QCOMPARE(ZQFTPSingleFileDelete(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
+                                   active, folder, name, text, testTimeouts),
+             0);
+    QVERIFY(!QFileInfo::exists(remote));
+}
+
+void TestFtpOperations::missingFolderIsReported_data()
+{
+    addModes();
+}
+
+void TestFtpOperations::missingFolderIsReported()
+{
+    QFETCH(bool, active);
+    const qsizetype before = m_server.commandLog().size();
+    QString text;
+    QCOMPARE(upload(active, true, m_local.file(QStringLiteral("orphan.txt")), QStringLiteral("/fehlt"),
+                    QStringLiteral("orphan.txt"), text),
+             -1);
+    QVERIFY2(text.startsWith(QStringLiteral("FtpSetCurrentDirectory error code: 12003 Message: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\r\n550 ")), qPrintable(text));
+    const QStringList commands = commandsSince(before);
+    QVERIFY(std::none_of(commands.begin(), commands.end(),
+                         [](const QString& c) { return c.startsWith(QStringLiteral("STOR")); }));
+}
+
+void TestFtpOperations::wrongPasswordIsReported()
+{
+    QString text;
+    QCOMPARE(ZQFTPSingleFileUpload(m_server.serverAddress(), FtpTestServer::user(), QStringLiteral("falsch"),
+                                   false, true, m_local.file(QStringLiteral("pw.txt")),
+                                   QStringLiteral("/dir"), QStringLiteral("pw.txt"), text, testTimeouts),
+             -1);
+    QVERIFY2(text.startsWith(QStringLiteral("InternetConnect error code: 12003 Message: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\r\n530 ")), qPrintable(text));
+    QVERIFY(!QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/pw.txt"))));
+}
+
+void TestFtpOperations::deleteRemovesFile_data()
+{
+    addModes();
+}
+
+void TestFtpOperations::deleteRemovesFile()
+{
+    QFETCH(bool, active);
+    const QString name = QStringLiteral("weg-%1.txt").arg(QTest::currentDataTag());
+    const QString remote = m_server.localPath(QStringLiteral("/dir/") + name);
+    QFile f(remote);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const qsizetype before = m_server.commandLog().size();
+
+    QString text;
+    QCOMPARE(ZQFTPSingleFileDelete(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
+                                   active, QStringLiteral("/dir"), name, text, testTimeouts),
+             0);
+    QCOMPARE(text, QStringLiteral("OK"));
+    QVERIFY(!QFileInfo::exists(remote));
+    const QStringList commands = commandsSince(before);
+    QVERIFY(commands.contains(QStringLiteral("CWD /dir")));
+    QVERIFY(commands.contains(QStringLiteral("DELE ") + name));
+}
+
+void TestFtpOperations::deleteOfMissingFileIsReported()
+{
+    QString text;
+    QCOMPARE(ZQFTPSingleFileDelete(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
+                                   false, QStringLiteral("/dir"), QStringLiteral("gibtsnicht.txt"), text,
+                                   testTimeouts),
+             -1);
+    QVERIFY2(text.startsWith(QStringLiteral("FtpDeleteFile error code: 12003 Message: ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\r\n550 ")), qPrintable(text));
+}
+
+void TestFtpOperations::missingLocalFileIsReported()
+{
+    const qsizetype before = m_server.commandLog().size();
+    QString text;
+    QCOMPARE(upload(false, true, m_local.path(QStringLiteral("nie-da.txt")), QStringLiteral("/dir"),
+                    QStringLiteral("nie-da.txt"), text),
+             -1);
+    QCOMPARE(text,
+             QStringLiteral("FtpPutFile error code: 2 Message: Die lokale Datei wurde nicht gefunden."));
+    QVERIFY(!QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/nie-da.txt"))));
+    QCOMPARE(m_server.commandLog().size(), before);
+}
+
+void TestFtpOperations::refusedConnectionIsReported()
+{
+    FtpTestServer gone;
+    QVERIFY2(gone.start(), qPrintable(gone.errorText()));
+    const QString address = gone.serverAddress();
+    gone.stop(); // nothing listens on its port any more
+
+    QString text;
+    QCOMPARE(ZQFTPSingleFileDelete(address, FtpTestServer::user(), FtpTestServer::password(), false,
+                                   QString(), QStringLiteral("a.txt"), text, testTimeouts),
+             -1);
+    QVERIFY2(text.startsWith(QStringLiteral("InternetConnect error code: 12029 Message: ")),
+             qPrintable(text));
+}
+
+void TestFtpOperations::unresolvableHostIsReported()
+{
+    QString text;
+    QCOMPARE(ZQFTPSingleFileDelete(QStringLiteral("ladewart.invalid"), FtpTestServer::user(),
+                                   FtpTestServer::password(), false, QString(), QStringLiteral("a.txt"), text,
+                                   testTimeouts),
+             -1);
+    QCOMPARE(text,
+             QStringLiteral(
+                 "InternetConnect error code: 12007 Message: Der Servername konnte nicht aufgelöst werden."));
+}
+
+void TestFtpOperations::invalidServerTextIsRefused_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("port not a number") << QStringLiteral("127.0.0.1:abc");
+    QTest::newRow("port missing after colon") << QStringLiteral("127.0.0.1:");
+    QTest::newRow("port zero") << QStringLiteral("127.0.0.1:0");
+    QTest::newRow("port too large") << QStringLiteral("127.0.0.1:70000");
+    QTest::newRow("signed port") << QStringLiteral("127.0.0.1:+21");
+    QTest::newRow("bracket not closed") << QStringLiteral("[::1");
+    QTest::newRow("text after bracket") << QStringLiteral("[::1]x");
+    QTest::newRow("path in host") << QStringLiteral("127.0.0.1/dir");
+    QTest::newRow("user in host") << QStringLiteral("user@127.0.0.1");
+    QTest::newRow("blank in host") << QStringLiteral("ftp .example");
+}
+
+void TestFtpOperations::invalidServerTextIsRefused()
+{
+    QFETCH(QString, server);
+    QString text;
+    QCOMPARE(ZQFTPSingleFileDelete(server, FtpTestServer::user(), FtpTestServer::password(), false, QString(),
+                                   QStringLiteral("a.txt"), text, testTimeouts),
+             -1);
+    QCOMPARE(text,
+             QStringLiteral("InternetConnect error code: 12005 Message: Die Serverangabe ist ungültig."));
+}
+
+void TestFtpOperations::silentServerEndsWithTimeout()
+{
+    FtpTestServer silent(FtpTestServer::Behaviour::Silent);
+    QVERIFY2(silent.start(), qPrintable(silent.errorText()));
+    const QString address = silent.serverAddress();
+    const QString local = m_local.file(QStringLiteral("silent.txt"));
+
+    const std::optional<Outcome> outcome = RunGuarded([=](QString& text) {
+        return ZQFTPSingleFileUpload(address, FtpTestServer::user(), FtpTestServer::password(), false, true,
+                                     local, QStringLiteral("/dir"), QStringLiteral("silent.txt"), text,
+                                     stallTimeouts);
+    });
+    QVERIFY2(outcome, "the upload to a silent server did not return");
+    QCOMPARE(outcome->result, -1);
+    QVERIFY2(outcome->text.startsWith(QStringLiteral("InternetConnect error code: 12002 Message: ")),
+             qPrintable(outcome->text));
+}
+
+void TestFtpOperations::stalledTransferEndsWithTimeout_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("size");
+    for (const bool active : {false, true}) {
+        const char* mode = active ? "active" : "passive";
+        // Small: all data fits the socket buffers and the wait for the final reply stalls.
+        QTest::addRow("small, %s", mode) << active << 1000;
+        // Large: more than the socket buffers hold, so the sending itself stalls.
+        QTest::addRow("large, %s", mode) << active << 16 * 1024 * 1024;
+    }
+}
+
+void TestFtpOperations::stalledTransferEndsWithTimeout()
+{
+    QFETCH(bool, active);
+    QFETCH(int, size);
+    const QString name = FtpTestServer::stallPrefix() + QStringLiteral("-%1.bin").arg(size);
+    const QString local = m_local.file(name, QByteArray(size, 'z'));
+    const QString address = m_server.serverAddress();
+
+    const std::optional<Outcome> outcome = RunGuarded([=](QString& text) {
+        return ZQFTPSingleFileUpload(address, FtpTestServer::user(), FtpTestServer::password(), active, true,
+                                     local, QStringLiteral("/dir"), name, text, stallTimeouts);
+    });
+    QVERIFY2(outcome, "the stalled upload did not return");
+    QCOMPARE(outcome->result, -1);
+    QVERIFY2(outcome->text.startsWith(QStringLiteral("FtpPutFile error code: 12002 Message: ")),
+             qPrintable(outcome->text));
+}
+
+void TestFtpOperations::proxyFromEnvironmentIsUsed()
+{
+    FtpTestServer proxy(FtpTestServer::Behaviour::Proxy);
+    QVERIFY2(proxy.start(), qPrintable(proxy.errorText()));
+    ScopedEnvironment environment;
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "FTP_PROXY"})
+        environment.unset(name);
+    environment.set("ftp_proxy", "http://" + proxy.serverAddress().toUtf8());
+
+    QString text;
+    QCOMPARE(upload(false, false, m_local.file(QStringLiteral("proxy.txt"), "über\n"), QStringLiteral("/dir"),
+                    QStringLiteral("proxy.txt"), text),
+             0);
+    QCOMPARE(text, QStringLiteral("OK"));
+    QCOMPARE(ReadFile(m_server.localPath(QStringLiteral("/dir/proxy.txt"))), QByteArray("über\r\n"));
+    const QStringList requests = proxy.commandLog();
+    QVERIFY2(!requests.isEmpty() &&
+                 requests.first() == QStringLiteral("CONNECT %1 HTTP/1.1").arg(m_server.serverAddress()),
+             qPrintable(requests.join(QLatin1Char('|'))));
+}
+
+void TestFtpOperations::unsafeInputNeverReachesServer_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("step");
+    const QString user = FtpTestServer::user();
+    const QString pw = FtpTestServer::password();
+    const QString dir = QStringLiteral("/dir");
+    const QString ok = QStringLiteral("victim.txt");
+    const QString nul(QChar(0));
+    for (const bool upload : {true, false}) {
+        const QString final = upload ? QStringLiteral("FtpPutFile") : QStringLiteral("FtpDeleteFile");
+        const char* kind = upload ? "upload" : "delete";
+        QTest::addRow("%s: folder with CR LF command", kind)
+            << upload << user << pw << QStringLiteral("/dir\r\nDELE victim.txt") << ok
+            << QStringLiteral("FtpSetCurrentDirectory");
+        QTest::addRow("%s: folder with LF", kind) << upload << user << pw << QStringLiteral("/dir\nvictim")
+                                                  << ok << QStringLiteral("FtpSetCurrentDirectory");
+        QTest::addRow("%s: folder with NUL", kind)
+            << upload << user << pw << dir + nul + QStringLiteral("victim") << ok
+            << QStringLiteral("FtpSetCurrentDirectory");
+        QTest::addRow("%s: name with CR LF command", kind)
+            << upload << user << pw << dir << QStringLiteral("a.txt\r\nDELE victim.txt") << final;
+        QTest::addRow("%s: name with CR", kind)
+            << upload << user << pw << dir << QStringLiteral("victim\r.txt") << final;
+        QTest::addRow("%s: name with NUL", kind) << upload << user << pw << dir << ok + nul << final;
+        QTest::addRow("%s: empty name", kind) << upload << user << pw << dir << QString() << final;
+        QTest::addRow("%s: user with CR LF", kind) << upload << user + QStringLiteral("\r\nDELE victim.txt")
+                                                   << pw << dir << ok << QStringLiteral("InternetConnect");
+        QTest::addRow("%s: password with LF", kind)
+            << upload << user << pw + QStringLiteral("\nDELE victim.txt") << dir << ok
+            << QStringLiteral("InternetConnect");
+    }
+}
+
+void TestFtpOperations::unsafeInputNeverReachesServer()
+{
+    QFETCH(bool, upload);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, step);
+    const QString victim = m_server.localPath(QStringLiteral("/dir/victim.txt"));
+    QFile f(victim);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("bleibt");
+    f.close();
+    const qsizetype before = m_server.commandLog().size();
+
+    QString text;
+    const int result = upload ? ZQFTPSingleFileUpload(m_server.serverAddress(), user, password, false, true,
+                                                      m_local.file(QStringLiteral("unsafe.txt")), folder,
+                                                      name, text, testTimeouts)
+                              : ZQFTPSingleFileDelete(m_server.serverAddress(), user, password, false, folder,
+                                                      name, text, testTimeouts);
+    QCOMPARE(result, -1);
+    QVERIFY2(text.startsWith(step + QStringLiteral(" error code: 87 Message: ")), qPrintable(text));
+    QCOMPARE(m_server.commandLog().size(), before); // not even a connection was made
+    QCOMPARE(ReadFile(victim), QByteArray("bleibt"));
+}
+
+void TestFtpOperations::ipv6Literal_data()
+{
+    addModes();
+}
+
+void TestFtpOperations::ipv6Literal()
+{
+    QFETCH(bool, active);
+    if (!HasIpv6Loopback())
+        QSKIP("this machine has no IPv6 loopback");
+    FtpTestServer server6(FtpTestServer::Behaviour::Ftp, QStringLiteral("::1"));
+    QVERIFY2(server6.start(), qPrintable(server6.errorText()));
+    QVERIFY(server6.serverAddress().startsWith(QStringLiteral("[::1]:")));
+    QVERIFY(QDir().mkpath(server6.localPath(QStringLiteral("/v6"))));
+
+    QString text;
+    QCOMPARE(ZQFTPSingleFileUpload(server6.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
+                                   active, true, m_local.file(QStringLiteral("v6.txt"), "sechs"),
+                                   QStringLiteral("/v6"), QStringLiteral("v6.txt"), text, testTimeouts),
+             0);
+    QCOMPARE(text, QStringLiteral("OK"));
+    QCOMPARE(ReadFile(server6.localPath(QStringLiteral("/v6/v6.txt"))), QByteArray("sechs"));
+    verifyDataMode(server6.commandLog(), active);
+}
+
+void TestFtpOperations::winInetErrorText_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("response");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("server refusal carries the reply")
+        << 12003 << "FtpSetCurrentDirectory"
+        << "550 No such file or directory."
+        << "FtpSetCurrentDirectory error code: 12003 Message: Der Server hat die Anforderung abgelehnt.\r\n"
+           "550 No such file or directory.";
+    QTest::newRow("refusal without a reply still breaks the line")
+        << 12003 << "FtpPutFile"
+        << ""
+        << "FtpPutFile error code: 12003 Message: Der Server hat die Anforderung abgelehnt.\r\n";
+    QTest::newRow("reply cut at NUL")
+        << 12003 << "FtpDeleteFile" << QStringLiteral("550 weg") + QChar(0) + "Rest"
+        << "FtpDeleteFile error code: 12003 Message: Der Server hat die Anforderung "
+           "abgelehnt.\r\n550 weg";
+    QTest::newRow("reply only for 12003")
+        << 12029 << "InternetConnect"
+        << "421 ignored"
+        << "InternetConnect error code: 12029 Message: Es konnte keine Verbindung "
+           "zum Server hergestellt werden.";
+    QTest::newRow("timeout")
+        << 12002 << "InternetConnect"
+        << ""
+        << "InternetConnect error code: 12002 Message: Zeitüberschreitung: Der Server hat nicht "
+           "rechtzeitig geantwortet.";
+    QTest::newRow("connection aborted")
+        << 12030 << "FtpPutFile"
+        << ""
+        << "FtpPutFile error code: 12030 Message: Die Verbindung zum Server wurde "
+           "abgebrochen.";
+    QTest::newRow("unknown number has no message") << 4711 << "InternetOpen"
+                                                   << "x"
+                                                   << "InternetOpen error code: 4711 Message: ";
+    QTest::newRow("zero") << 0 << "FtpPutFile"
+                          << ""
+                          << "FtpPutFile error code: 0 Message: ";
+}
+
+void TestFtpOperations::winInetErrorText()
+{
+    QFETCH(int, number);
+    QFETCH(QString, operation);
+    QFETCH(QString, response);
+    QFETCH(QString, expected);
+    QCOMPARE(WinInetErrorText(number, operation, response), expected);
+}
+
+QTEST_GUILESS_MAIN(TestFtpOperations)
+#include "test_ftp_operations.moc"

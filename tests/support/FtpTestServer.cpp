@@ -1,0 +1,116 @@
+#include "support/FtpTestServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+namespace ladewart::test {
+
+namespace {
+
+constexpr int startSeconds = 20;
+constexpr int stopMilliseconds = 5000;
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+FtpTestServer::FtpTestServer(Behaviour behaviour, const QString& listenAddress)
+    : m_behaviour(behaviour), m_listenAddress(listenAddress)
+{
+}
+
+FtpTestServer::~FtpTestServer()
+{
+    stop();
+}
+
+bool FtpTestServer::start()
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder for the FTP test server: ") + m_dir.errorString();
+        return false;
+    }
+    QDir(m_dir.path()).mkpath(QStringLiteral("root") + loginFolder());
+
+    const QString stderrFile = m_dir.filePath(QStringLiteral("server-stderr.txt"));
+    QStringList args{QStringLiteral(LADEWART_FTP_TEST_SERVER), QStringLiteral("--host"), m_listenAddress};
+    const QString log = m_dir.filePath(QStringLiteral("commands.log"));
+    if (m_behaviour == Behaviour::Silent) {
+        args << QStringLiteral("--mode") << QStringLiteral("silent");
+    } else if (m_behaviour == Behaviour::Proxy) {
+        args << QStringLiteral("--mode") << QStringLiteral("proxy") << QStringLiteral("--log") << log;
+    } else {
+        args << QStringLiteral("--mode") << QStringLiteral("ftp") << QStringLiteral("--root")
+             << m_dir.filePath(QStringLiteral("root")) << QStringLiteral("--login") << loginFolder()
+             << QStringLiteral("--user") << user() << QStringLiteral("--password") << password()
+             << QStringLiteral("--log") << log;
+    }
+    m_process.setStandardErrorFile(stderrFile);
+    m_process.start(QStringLiteral("/usr/bin/python3"), args);
+
+    const QDeadlineTimer deadline(startSeconds * 1000);
+    if (m_process.waitForStarted(startSeconds * 1000)) {
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && !deadline.hasExpired())
+            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    bool ok = false;
+    const uint port =
+        m_process.canReadLine() ? QString::fromUtf8(m_process.readLine()).trimmed().toUInt(&ok) : 0;
+    if (ok && port > 0 && port <= 0xFFFF) {
+        m_port = quint16(port);
+        return true;
+    }
+
+    const QString state = m_process.state() == QProcess::Running
+                              ? QStringLiteral("no port within %1 s").arg(startSeconds)
+                              : m_process.errorString();
+    stop();
+    m_error = QStringLiteral("FTP test server did not start (%1): %2").arg(state, readAll(stderrFile));
+    return false;
+}
+
+void FtpTestServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    // The server ends itself when its stdin closes.
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(stopMilliseconds)) {
+        m_process.kill();
+        m_process.waitForFinished(stopMilliseconds);
+    }
+    m_port = 0;
+}
+
+QString FtpTestServer::serverAddress() const
+{
+    const QString host = m_listenAddress.contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + m_listenAddress + QLatin1Char(']')
+                             : m_listenAddress;
+    return host + QLatin1Char(':') + QString::number(m_port);
+}
+
+QString FtpTestServer::rootPath() const
+{
+    return QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("root"))) + QDir::separator();
+}
+
+QString FtpTestServer::localPath(const QString& remotePath) const
+{
+    const QString absolute =
+        remotePath.startsWith(QLatin1Char('/')) ? remotePath : loginFolder() + QLatin1Char('/') + remotePath;
+    return QDir::toNativeSeparators(QDir::cleanPath(m_dir.filePath(QStringLiteral("root")) + absolute));
+}
+
+QStringList FtpTestServer::commandLog() const
+{
+    return readAll(m_dir.filePath(QStringLiteral("commands.log")))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace ladewart::test

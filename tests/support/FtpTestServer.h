@@ -1,0 +1,63 @@
+// A real FTP server (pyftpdlib) on loopback for the FTP tests and benchmarks, started on a free port.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace ladewart::test {
+
+class FtpTestServer
+{
+    Q_DISABLE_COPY_MOVE(FtpTestServer)
+
+public:
+    enum class Behaviour
+    {
+        Ftp,    // a working server: one user, login folder below the root
+        Silent, // accepts connections and never says a word
+        Proxy   // an HTTP proxy that only tunnels (CONNECT)
+    };
+
+    explicit FtpTestServer(Behaviour behaviour = Behaviour::Ftp,
+                           const QString& listenAddress = QStringLiteral("127.0.0.1"));
+    ~FtpTestServer();
+
+    // False, with errorText(), when the server did not come up in time; never waits longer than that.
+    bool start();
+    void stop();
+    QString errorText() const { return m_error; }
+
+    quint16 port() const { return m_port; }
+    // The address as a server setting writes it: "127.0.0.1:port", "[::1]:port".
+    QString serverAddress() const;
+
+    static QString user() { return QStringLiteral("ladewart"); }
+    static QString password() { return QStringLiteral("ge:heim@1#"); }
+
+    // The folder the user is in after login, as the server shows it.
+    static QString loginFolder() { return QStringLiteral("/home/user"); }
+
+    // Local folder of the server's root "/", with a trailing separator.
+    QString rootPath() const;
+    // Local path of a remote path: absolute ("/dir/a.txt") from the root, relative from the login folder.
+    QString localPath(const QString& remotePath) const;
+
+    // Every command the server received so far (for a proxy: every request line), one per entry,
+    // passwords masked; CR, LF, NUL and backslash are written as \r, \n, \0 and \\.
+    QStringList commandLog() const;
+
+    // A STOR of a name starting with this is answered with 150 and then neither read nor answered.
+    static QString stallPrefix() { return QStringLiteral("stall"); }
+
+private:
+    Behaviour m_behaviour;
+    QString m_listenAddress;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+} // namespace ladewart::test

@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""Loopback FTP server for the tests and benchmarks, started by tests/support/FtpTestServer.
+
+Binds the given address on a port the system chooses and prints that port on stdout.
+It exits when its stdin is closed, so it never outlives the test that started it.
+
+--mode ftp     a pyftpdlib server: one user whose login folder (--login) is not the root of
+               what it can see, every command logged, data stored exactly as it came over the
+               wire (no ASCII line-end conversion), and STOR of a name starting with "stall"
+               answered with 150 and then neither read nor answered.
+--mode silent  accepts connections and never says a word.
+--mode proxy   an HTTP proxy that only tunnels (CONNECT), logging each request line.
+"""
+
+import argparse
+import logging
+import os
+import socket
+import sys
+import threading
+
+STALL_PREFIX = "stall"
+
+
+def exit_when_stdin_closes():
+    def watch():
+        while sys.stdin.buffer.read(4096):
+            pass
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
+def announce(port):
+    sys.stdout.write("%d\n" % port)
+    sys.stdout.flush()
+
+
+def run_silent(host):
+    listener = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind((host, 0))
+    listener.listen(16)
+    announce(listener.getsockname()[1])
+    held = []
+    while True:
+        connection, _ = listener.accept()
+        held.append(connection)
+
+
+def run_proxy(host, log_path):
+    log = open(log_path, "a", encoding="utf-8", buffering=1)
+    listener = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind((host, 0))
+    listener.listen(16)
+    announce(listener.getsockname()[1])
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=tunnel, args=(client, log), daemon=True).start()
+
+
+def pump(source, sink):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            sink.sendall(data)
+        sink.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass
+
+
+def tunnel(client, log):
+    request = b""
+    while b"\r\n\r\n" not in request:
+        data = client.recv(4096)
+        if not data:
+            client.close()
+            return
+        request += data
+    first_line = request.split(b"\r\n", 1)[0].decode("latin-1")
+    log.write(escape_for_log(first_line) + "\n")
+    method, target = (first_line.split(" ") + ["", ""])[:2]
+    if method != "CONNECT":
+        client.sendall(b"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
+        client.close()
+        return
+    target_host, target_port = target.rsplit(":", 1)
+    try:
+        upstream = socket.create_connection((target_host.strip("[]"), int(target_port)))
+    except OSError:
+        client.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n")
+        client.close()
+        return
+    client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+    threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+    pump(client, upstream)
+
+
+def escape_for_log(line):
+    return (line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n")
+            .replace("\0", "\\0"))
+
+
+def run_ftp(args):
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import DTPHandler, FTPHandler
+    from pyftpdlib.servers import FTPServer
+
+    command_log = open(args.log, "a", encoding="utf-8", buffering=1)
+
+    class WireDTPHandler(DTPHandler):
+        # Tests check the line ends the client put on the wire, so keep them.
+        def _posix_ascii_data_wrapper(self, chunk):
+            return chunk
+
+        def readable(self):
+            if self.cmd_channel.stalling:
+                # Stop watching the socket but keep it open: the client's data stays unread.
+                self.del_channel()
+                return False
+            return super().readable()
+
+    class TestFTPHandler(FTPHandler):
+        dtp_handler = WireDTPHandler
+        auth_failed_timeout = 0.05
+        stalling = False
+
+        def on_login(self, username):
+            self.fs.cwd = args.login
+
+        def pre_process_command(self, line, cmd, arg):
+            logged = "PASS ******" if cmd == "PASS" else line
+            command_log.write(escape_for_log(logged) + "\n")
+            super().pre_process_command(line, cmd, arg)
+
+        def ftp_STOR(self, file, mode="w"):
+            if os.path.basename(file).startswith(STALL_PREFIX):
+                self.stalling = True
+                self.respond("150 File status okay. About to open data connection.")
+                return None
+            return super().ftp_STOR(file, mode)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    TestFTPHandler.authorizer = authorizer
+
+    # Only problems go to stderr; the command log above is what tests read.
+    logging.basicConfig(stream=sys.stderr, level=logging.WARNING)
+    server = FTPServer((args.host, 0), TestFTPHandler)
+    announce(server.socket.getsockname()[1])
+    server.serve_forever(handle_exit=False)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mode", choices=["ftp", "silent", "proxy"], default="ftp")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--root")
+    parser.add_argument("--login", default="/")
+    parser.add_argument("--user")
+    parser.add_argument("--password")
+    parser.add_argument("--log", default=os.devnull)
+    args = parser.parse_args()
+
+    exit_when_stdin_closes()
+    if args.mode == "silent":
+        run_silent(args.host)
+    elif args.mode == "proxy":
+        run_proxy(args.host, args.log)
+    else:
+        run_ftp(args)
+
+
+if __name__ == "__main__":
+    main()
