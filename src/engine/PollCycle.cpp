@@ -138,7 +138,10 @@ bool PollCycle::Transfer(const QString& path, TransferKind kind)
     bool binary = false;
     if (!IsKnownFileType(m_settings, path, binary) || !IsNotIgnored(m_settings, path))
         return true;
-    if (m_job.HandleChangedFile(path, kind, binary) == 0 || m_settings.ignoreErrors())
+    const int result = m_job.HandleChangedFile(path, kind, binary);
+    // As a window repaints after a transfer: a click or a stop request gets in before the next file.
+    m_pump.processEvents();
+    if (result == 0 || m_settings.ignoreErrors())
         return true;
     // Clearing the switch stops the clock; the rest of this cycle is dropped and its scan not kept.
     m_settings.setSwitch(Switch::Watch, false);

@@ -33,6 +33,11 @@ bool ConsoleUserInterface::askYesNo(const QString& text, bool)
 
 void ConsoleUserInterface::setStatusBarText(const QString& text)
 {
+    showNote(text);
+}
+
+void ConsoleUserInterface::showNote(const QString& text)
+{
     PrintLine(stdout, DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + text);
 }
 

@@ -15,6 +15,9 @@ public:
     void setStatusBarText(const QString& text) override;
     void showStatus(int, const QString&) override {}
     void setWatchControlsEnabled(bool) override {}
+
+    // A line on stdout behind date and time, like the status texts.
+    void showNote(const QString& text);
 };
 
 } // namespace ladewart

@@ -144,6 +144,8 @@ int main(int argc, char* argv[])
             end(ExitCannotWatch);
             return;
         }
+        ui.showNote(QStringLiteral("Überwachung von ") + settings.localDir() +
+                    QStringLiteral(" eingeschaltet, Beenden mit Strg+C"));
         // Nothing else clears the switch here: the poll cycle did, after an FTP error not ignored.
         QObject::connect(&settings, &WatchSettings::switchChanged, [&](Switch which, bool on) {
             if (which == Switch::Watch && !on)

@@ -24,6 +24,22 @@
 
 namespace ladewart::test {
 
+// The event texts of a log file, without date and time.
+inline QStringList LogTexts(const QString& logFile)
+{
+    QFile file(logFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    for (const QString& line :
+         QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // date, blank, time, blank, text
+        const qsizetype afterDate = line.indexOf(QLatin1Char(' '));
+        texts.append(line.mid(line.indexOf(QLatin1Char(' '), afterDate + 1) + 1));
+    }
+    return texts;
+}
+
 class EngineRig
 {
 public:
@@ -76,20 +92,7 @@ public:
     Activation& activation() { return engine.activation(); }
 
     // The log's event texts, without date and time.
-    QStringList logTexts() const
-    {
-        QFile file(log.LogFileName());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList texts;
-        for (const QString& line :
-             QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            // date, blank, time, blank, text
-            const qsizetype afterDate = line.indexOf(QLatin1Char(' '));
-            texts.append(line.mid(line.indexOf(QLatin1Char(' '), afterDate + 1) + 1));
-        }
-        return texts;
-    }
+    QStringList logTexts() const { return LogTexts(log.LogFileName()); }
 
     // The start lines of the transfers shown so far.
     QStringList startLines() const

@@ -1,0 +1,281 @@
+// The headless watcher as a user runs it: a definition file, the real program, a real folder and
+// a real loopback FTP server; stopped by SIGTERM.
+#include "settings/AutostartStore.h"
+#include "settings/DefinitionFiles.h"
+#include "settings/WatchSettings.h"
+#include "support/EngineRig.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+
+using namespace ladewart;
+using namespace ladewart::test;
+
+namespace {
+
+constexpr int WaitMs = 30000;
+
+class Watcher
+{
+public:
+    explicit Watcher(const QStringList& arguments)
+    {
+        m_process.start(QStringLiteral(LADEWART_WATCH_BINARY), arguments);
+    }
+    ~Watcher()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(WaitMs);
+        }
+    }
+
+    QProcess& process() { return m_process; }
+    QString out()
+    {
+        m_out += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        return m_out;
+    }
+    QString err()
+    {
+        m_err += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_err;
+    }
+    bool finish()
+    {
+        const bool finished = m_process.waitForFinished(WaitMs);
+        out();
+        err();
+        return finished && m_process.exitStatus() == QProcess::NormalExit;
+    }
+
+private:
+    QProcess m_process;
+    QString m_out;
+    QString m_err;
+};
+
+} // namespace
+
+class TestWatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void helpExplainsItself();
+    void missingDefinitionFileEndsWithStatus2();
+    void incompleteSettingsEndWithStatus2();
+    void changeArrivesAndSigtermEndsCleanly();
+    void stopFinishesTheFileInHand();
+    void ftpErrorEndsWithStatus1();
+    void deletionNeedingConfirmationIsDeclined();
+
+private:
+    // Writes the definition file the way the desktop program saves one.
+    QString writeDefinition(const std::function<void(WatchSettings&)>& adjust = {})
+    {
+        WatchSettings settings;
+        settings.setText(ServerName, m_server.serverAddress());
+        settings.setText(UserName, FtpTestServer::user());
+        settings.setText(Password, FtpTestServer::password());
+        settings.setText(RemoteDir, m_remote);
+        settings.setText(LocalDir, m_tree->path(QStringLiteral("watched")) + QDir::separator());
+        settings.setText(IgnorePatterns, QStringLiteral("\\ignoriert"));
+        settings.setInterval(0);
+        settings.setUlCase(0);
+        if (adjust)
+            adjust(settings);
+        NoAutostartStore autostart;
+        DefinitionFiles definitions(settings, autostart, QString());
+        const QString path = m_tree->path(QStringLiteral("Kunde A.ftplw"));
+        definitions.setCurrentDefinitionFile(path);
+        definitions.setSettingsReady(true);
+        definitions.SaveLoadSettings(Save);
+        return path;
+    }
+    QString logFile() const { return m_tree->path(QStringLiteral("protokoll.txt")); }
+    QStringList arguments(const QString& definition) const
+    {
+        return {QStringLiteral("--log"), logFile(), definition};
+    }
+    QString watched(const QString& relative, const QByteArray& content = QByteArrayLiteral("x"))
+    {
+        return m_tree->file(QStringLiteral("watched/") + relative, content);
+    }
+    QString remoteFile(const QString& relative) const
+    {
+        return m_server.localPath(m_remote + QLatin1Char('/') + relative);
+    }
+    QString url(const QString& relative) const
+    {
+        return QStringLiteral("ftp://") + m_server.serverAddress() + m_remote + QLatin1Char('/') + relative;
+    }
+    // Waits until monitoring is on, that is until the baseline has been taken.
+    static bool waitUntilWatching(Watcher& watcher)
+    {
+        return QTest::qWaitFor(
+            [&] { return watcher.out().contains(QStringLiteral(" eingeschaltet, Beenden mit Strg+C")); },
+            WaitMs);
+    }
+
+    FtpTestServer m_server;
+    std::unique_ptr<TempTree> m_tree;
+    QString m_remote;
+    int m_testNumber = 0;
+};
+
+void TestWatcher::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
+}
+
+void TestWatcher::init()
+{
+    m_tree = std::make_unique<TempTree>();
+    m_tree->folder(QStringLiteral("watched"));
+    m_remote = QStringLiteral("/w%1").arg(++m_testNumber);
+    QVERIFY(QDir().mkpath(m_server.localPath(m_remote + QStringLiteral("/sub"))));
+}
+
+void TestWatcher::helpExplainsItself()
+{
+    Watcher watcher({QStringLiteral("--help")});
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+    for (const char* topic : {"DEFINITIONSDATEI.ftplw", "--log", "SIGTERM", "Rückgabewerte", "gespeichert"})
+        QVERIFY2(watcher.out().contains(QString::fromUtf8(topic)), topic);
+}
+
+void TestWatcher::missingDefinitionFileEndsWithStatus2()
+{
+    Watcher watcher({QStringLiteral("--log"), logFile(), m_tree->path(QStringLiteral("fehlt.ftplw"))});
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 2);
+    QVERIFY2(watcher.err().contains(QStringLiteral("Definitionsdatei nicht gefunden")),
+             qPrintable(watcher.err()));
+    QVERIFY(LogTexts(logFile()).isEmpty());
+}
+
+void TestWatcher::incompleteSettingsEndWithStatus2()
+{
+    const QString definition =
+        writeDefinition([](WatchSettings& settings) { settings.setText(ServerName, {}); });
+    Watcher watcher(arguments(definition));
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 2);
+    QVERIFY2(watcher.err().contains(
+                 QStringLiteral("Vor einer Aktivierung müssen Sie zunächst \n(a) Angaben über den "
+                                "FTP-Server machen und \n(b) das zu überwachende lokale "
+                                "Verzeichnis festlegen.")),
+             qPrintable(watcher.err()));
+    QCOMPARE(LogTexts(logFile()),
+             QStringList({QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") +
+                              definition + QLatin1Char('.'),
+                          QStringLiteral("FTP-Ladewart beendet.")}));
+}
+
+void TestWatcher::changeArrivesAndSigtermEndsCleanly()
+{
+    watched(QStringLiteral("alt.htm"));
+    const QString definition = writeDefinition();
+    const QByteArray definitionBytes = FileContent(definition);
+    Watcher watcher(arguments(definition));
+    QVERIFY(waitUntilWatching(watcher));
+
+    const QString path = watched(QStringLiteral("sub/index.htm"), "<p>\nHallo\n</p>\n");
+    QTRY_COMPARE_WITH_TIMEOUT(FileContent(remoteFile(QStringLiteral("sub/index.htm"))),
+                              QByteArray("<p>\r\nHallo\r\n</p>\r\n"), WaitMs);
+    const QString done =
+        QStringLiteral("Upload von ") + url(QStringLiteral("sub/index.htm")) + QStringLiteral(" OK [");
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.out().contains(done), WaitMs);
+
+    watcher.process().terminate();
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+    // Every status text stands on a line of its own behind date and time.
+    const QStringList lines = watcher.out().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList doneLines = lines.filter(done);
+    QCOMPARE(doneLines.size(), 1);
+    QVERIFY2(doneLines.at(0).contains(QRegularExpression(QStringLiteral("^\\S+ \\S+ Upload von "))),
+             qPrintable(doneLines.at(0)));
+    QCOMPARE(LogTexts(logFile()),
+             QStringList({QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") +
+                              definition + QLatin1Char('.'),
+                          QStringLiteral("FTP-Ladewart aktiviert."),
+                          QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") +
+                              url(QStringLiteral("sub/index.htm")) + QStringLiteral(" (Mode: Ascii/Aktiv)"),
+                          QStringLiteral("[OK]"), QStringLiteral("FTP-Ladewart beendet.")}));
+    // The file that was there before is not mirrored, and the definition file is never written.
+    QVERIFY(!QFile::exists(remoteFile(QStringLiteral("alt.htm"))));
+    QCOMPARE(FileContent(definition), definitionBytes);
+}
+
+void TestWatcher::stopFinishesTheFileInHand()
+{
+    const QString definition = writeDefinition();
+    Watcher watcher(arguments(definition));
+    QVERIFY(waitUntilWatching(watcher));
+    constexpr int files = 400;
+    for (int i = 0; i < files; ++i)
+        watched(QStringLiteral("f%1.htm").arg(i, 3, 10, QLatin1Char('0')));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.out().contains(QStringLiteral(" OK [")), WaitMs);
+
+    watcher.process().terminate();
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+    const QStringList log = LogTexts(logFile());
+    QCOMPARE(log.last(), QStringLiteral("FTP-Ladewart beendet."));
+    // The last job ran to its end; the rest of the cycle was dropped.
+    QCOMPARE(log.at(log.size() - 2), QStringLiteral("[OK]"));
+    QVERIFY2(log.filter(QStringLiteral("Starte Upload")).size() < files,
+             qPrintable(log.join(QLatin1Char('\n'))));
+}
+
+void TestWatcher::ftpErrorEndsWithStatus1()
+{
+    const QString definition = writeDefinition(
+        [](WatchSettings& settings) { settings.setText(RemoteDir, QStringLiteral("/fehlt")); });
+    Watcher watcher(arguments(definition));
+    QVERIFY(waitUntilWatching(watcher));
+    watched(QStringLiteral("a.htm"));
+    watched(QStringLiteral("b.htm"));
+
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 1);
+    QVERIFY2(watcher.err().contains(QStringLiteral("FtpSetCurrentDirectory error code: 12003")),
+             qPrintable(watcher.err()));
+    QVERIFY(watcher.out().contains(QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT [")));
+    const QStringList log = LogTexts(logFile());
+    QCOMPARE(log.filter(QStringLiteral("Starte Upload")).size(), 1);
+    QVERIFY(log.at(log.size() - 2)
+                .startsWith(QStringLiteral("[FEHLER: FtpSetCurrentDirectory error code: 12003")));
+    QCOMPARE(log.last(), QStringLiteral("FTP-Ladewart beendet."));
+}
+
+void TestWatcher::deletionNeedingConfirmationIsDeclined()
+{
+    watched(QStringLiteral("a.htm"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("a.htm")), "x"));
+    const QString definition =
+        writeDefinition([](WatchSettings& settings) { settings.setSwitch(Switch::ConfDel, true); });
+    Watcher watcher(arguments(definition));
+    QVERIFY(waitUntilWatching(watcher));
+
+    QVERIFY(m_tree->remove(QStringLiteral("watched/a.htm")));
+    const QString declined = QStringLiteral("[Abbruch durch Anwender: ") + url(QStringLiteral("a.htm")) +
+                             QStringLiteral(" wurde nicht gelöscht.]");
+    QTRY_VERIFY_WITH_TIMEOUT(LogTexts(logFile()).contains(declined), WaitMs);
+
+    watcher.process().terminate();
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("a.htm"))));
+}
+
+QTEST_GUILESS_MAIN(TestWatcher)
+#include "test_watcher.moc"
