@@ -358,9 +358,6 @@ int RunSession(const Request& request, QString& outText)
 {
     if (!GlobalInit())
         return Fail(outText, InternalError, stepOpen);
-    const EasyHandle easy(curl_easy_init());
-    if (!easy)
-        return Fail(outText, InternalError, stepOpen);
 
     const std::optional<QByteArray> authority = UrlAuthority(request.server);
     if (!authority)
@@ -396,8 +393,12 @@ int RunSession(const Request& request, QString& outText)
     if (!listed)
         return Fail(outText, InternalError, stepOpen);
 
-    CURL* h = easy.get();
     ControlLog control;
+    // Declared after everything it points to, so it is cleaned up (and says QUIT) first.
+    const EasyHandle easy(curl_easy_init());
+    if (!easy)
+        return Fail(outText, InternalError, stepOpen);
+    CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // A proxy from the environment is used. Through an HTTP proxy only a tunnel keeps this an FTP

@@ -143,7 +143,8 @@ private slots:
     void deleteRemovesFile_data();
     void deleteRemovesFile();
     void deleteOfMissingFileIsReported();
-    void missingLocalFileIsReported();
+    void unreadableLocalFileIsReported_data();
+    void unreadableLocalFileIsReported();
     void refusedConnectionIsReported();
     void unresolvableHostIsReported();
     void invalidServerTextIsRefused_data();
@@ -434,17 +435,30 @@ void TestFtpOperations::deleteOfMissingFileIsReported()
     QVERIFY2(text.contains(QStringLiteral("\r\n550 ")), qPrintable(text));
 }
 
-void TestFtpOperations::missingLocalFileIsReported()
+void TestFtpOperations::unreadableLocalFileIsReported_data()
 {
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing")
+        << QStringLiteral("nie-da.txt")
+        << QStringLiteral("FtpPutFile error code: 2 Message: Die lokale Datei wurde nicht gefunden.");
+    QTest::newRow("a folder") << QStringLiteral("ein-ordner")
+                              << QStringLiteral(
+                                     "FtpPutFile error code: 5 Message: Auf die lokale Datei kann nicht "
+                                     "zugegriffen werden.");
+}
+
+void TestFtpOperations::unreadableLocalFileIsReported()
+{
+    QFETCH(QString, local);
+    QFETCH(QString, expected);
+    m_local.folder(QStringLiteral("ein-ordner"));
     const qsizetype before = m_server.commandLog().size();
     QString text;
-    QCOMPARE(upload(false, true, m_local.path(QStringLiteral("nie-da.txt")), QStringLiteral("/dir"),
-                    QStringLiteral("nie-da.txt"), text),
-             -1);
-    QCOMPARE(text,
-             QStringLiteral("FtpPutFile error code: 2 Message: Die lokale Datei wurde nicht gefunden."));
-    QVERIFY(!QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/nie-da.txt"))));
-    QCOMPARE(m_server.commandLog().size(), before);
+    QCOMPARE(upload(false, true, m_local.path(local), QStringLiteral("/dir"), local, text), -1);
+    QCOMPARE(text, expected);
+    QVERIFY(!QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/") + local)));
+    QCOMPARE(m_server.commandLog().size(), before); // no session, so no empty file on the server
 }
 
 void TestFtpOperations::refusedConnectionIsReported()

@@ -17,6 +17,13 @@ QString readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+QString HowItEnded(const QProcess& process)
+{
+    if (process.exitStatus() == QProcess::NormalExit && process.error() == QProcess::UnknownError)
+        return QStringLiteral("exit code %1").arg(process.exitCode());
+    return process.errorString();
+}
+
 } // namespace
 
 FtpTestServer::FtpTestServer(Behaviour behaviour, const QString& listenAddress)
@@ -68,7 +75,7 @@ bool FtpTestServer::start()
 
     const QString state = m_process.state() == QProcess::Running
                               ? QStringLiteral("no port within %1 s").arg(startSeconds)
-                              : m_process.errorString();
+                              : HowItEnded(m_process);
     stop();
     m_error = QStringLiteral("FTP test server did not start (%1): %2").arg(state, readAll(stderrFile));
     return false;

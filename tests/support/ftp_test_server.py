@@ -24,7 +24,7 @@ STALL_PREFIX = "stall"
 
 def exit_when_stdin_closes():
     def watch():
-        while sys.stdin.buffer.read(4096):
+        while os.read(0, 4096):
             pass
         os._exit(0)
 
