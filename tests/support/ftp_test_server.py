@@ -36,11 +36,16 @@ def announce(port):
     sys.stdout.flush()
 
 
-def run_silent(host):
+def listen(host):
     listener = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
     listener.bind((host, 0))
     listener.listen(16)
     announce(listener.getsockname()[1])
+    return listener
+
+
+def run_silent(host):
+    listener = listen(host)
     held = []
     while True:
         connection, _ = listener.accept()
@@ -49,10 +54,7 @@ def run_silent(host):
 
 def run_proxy(host, log_path):
     log = open(log_path, "a", encoding="utf-8", buffering=1)
-    listener = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind((host, 0))
-    listener.listen(16)
-    announce(listener.getsockname()[1])
+    listener = listen(host)
     while True:
         client, _ = listener.accept()
         threading.Thread(target=tunnel, args=(client, log), daemon=True).start()
