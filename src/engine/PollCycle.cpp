@@ -1,6 +1,7 @@
 #include "engine/PollCycle.h"
 
 #include "engine/FolderScanner.h"
+#include "engine/SnapshotIndex.h"
 #include "engine/TransferFilters.h"
 #include "engine/TransferJob.h"
 #include "engine/UserInterface.h"
@@ -8,9 +9,6 @@
 #include "settings/WatchSettings.h"
 #include "util/EventPump.h"
 #include "util/TimeText.h"
-
-#include <QHash>
-#include <QSet>
 
 namespace ladewart {
 
@@ -96,18 +94,13 @@ bool PollCycle::ScanSucceeded(const ScanResult& result)
 
 bool PollCycle::UploadPhase()
 {
-    // Paths are unique within one scan, so a path index finds the only possible partner.
-    QHash<QString, qint64> previousTimes;
-    previousTimes.reserve(m_previous.size());
-    for (qsizetype j = 0; j < m_previous.size(); ++j)
-        previousTimes.insert(m_previous.FilePaths.at(j), m_previous.FileTimes.at(j));
-
+    SnapshotIndex previous(m_previous.FilePaths);
     for (qsizetype i = 0; i < m_current.size(); ++i) {
         m_pump.PumpEvents(0);
         if (m_abandon)
             return false;
-        const auto partner = previousTimes.constFind(m_current.FilePaths.at(i));
-        if (partner != previousTimes.cend() && partner.value() == m_current.FileTimes.at(i))
+        const qsizetype partner = previous.find(m_current.FilePaths.at(i), i);
+        if (partner >= 0 && m_previous.FileTimes.at(partner) == m_current.FileTimes.at(i))
             continue;
         if (!Transfer(m_current.FilePaths.at(i), TransferKind::Upload))
             return false;
@@ -117,17 +110,17 @@ bool PollCycle::UploadPhase()
 
 bool PollCycle::DeletePhase()
 {
-    const QSet<QString> currentPaths(m_current.FilePaths.cbegin(), m_current.FilePaths.cend());
+    SnapshotIndex current(m_current.FilePaths);
     // Walked as a copy (shared, not duplicated): the baseline must not change under the loop.
     const QStringList previousPaths = m_previous.FilePaths;
-    for (const QString& path : previousPaths) {
+    for (qsizetype j = 0; j < previousPaths.size(); ++j) {
         m_pump.processEvents();
         m_pump.PumpEvents(0);
         if (m_abandon)
             return false;
-        if (currentPaths.contains(path))
+        if (current.find(previousPaths.at(j), j) >= 0)
             continue;
-        if (!Transfer(path, TransferKind::Delete))
+        if (!Transfer(previousPaths.at(j), TransferKind::Delete))
             return false;
     }
     return true;

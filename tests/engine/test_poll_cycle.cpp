@@ -22,6 +22,7 @@ private slots:
     void touchedFileIsUploadedOnce();
     void renameUploadsThenDeletes_data();
     void renameUploadsThenDeletes();
+    void changesAmongManyFiles();
     void typeInNeitherListIsLeftAlone();
     void ignoredPathsAreLeftAlone();
     void errorStopEndsCycleAndDropsPendingFiles();
@@ -150,6 +151,36 @@ void TestPollCycle::renameUploadsThenDeletes()
     QVERIFY(QFile::exists(remoteFile(newName)));
     QVERIFY(!QFile::exists(remoteFile(QStringLiteral("a.htm"))));
     QCOMPARE(rig.logTexts().filter(QStringLiteral("[OK]")).size(), 2);
+}
+
+void TestPollCycle::changesAmongManyFiles()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("f%1.htm").arg(i, 2, 10, QLatin1Char('0'));
+        rig.watchedFile(name);
+        QVERIFY(WriteFile(remoteFile(name), "x"));
+    }
+    QVERIFY(rig.activate());
+    // Positions shift both ways between the two scans.
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/f05.htm")));
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/f31.htm")));
+    rig.watchedFile(QStringLiteral("a-neu.htm"));
+    rig.watchedFile(QStringLiteral("m-neu.htm"));
+    rig.watchedFile(QStringLiteral("f17.htm"), "geändert");
+    QVERIFY(rig.tree.touch(QStringLiteral("watched/f17.htm")));
+
+    rig.cycle().PollFileSystem();
+
+    QStringList stored = commands(QStringLiteral("STOR"));
+    stored.sort();
+    QCOMPARE(stored, QStringList({QStringLiteral("STOR a-neu.htm"), QStringLiteral("STOR f17.htm"),
+                                  QStringLiteral("STOR m-neu.htm")}));
+    QStringList deleted = commands(QStringLiteral("DELE"));
+    deleted.sort();
+    QCOMPARE(deleted, QStringList({QStringLiteral("DELE f05.htm"), QStringLiteral("DELE f31.htm")}));
+    QCOMPARE(rig.cycle().PreviousSnapshot().size(), 40);
 }
 
 void TestPollCycle::typeInNeitherListIsLeftAlone()

@@ -1,0 +1,119 @@
+// Times a poll cycle over 100,000 unchanged files against the bare scan of the same tree,
+// measured alternately in the same run.
+#include "engine/FolderScanner.h"
+#include "support/EngineRig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+using namespace ladewart;
+using namespace ladewart::test;
+
+namespace {
+
+constexpr int FolderCount = 1000;
+constexpr int FilesPerFolder = 100;
+constexpr int Repetitions = 7;
+
+bool BuildTree(const QString& root)
+{
+    for (int f = 0; f < FolderCount; ++f) {
+        const QString folder = root + QStringLiteral("ordner_%1/").arg(f, 4, 10, QLatin1Char('0'));
+        if (!QDir().mkpath(folder))
+            return false;
+        for (int i = 0; i < FilesPerFolder; ++i) {
+            QFile file(folder + QStringLiteral("seite_%1.htm").arg(i, 3, 10, QLatin1Char('0')));
+            if (!file.open(QIODevice::WriteOnly))
+                return false;
+        }
+    }
+    return true;
+}
+
+double Milliseconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Best(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+// Scan and cycle take turns, so both see the same state of the caches and the machine.
+// False when a scan failed, a file was missed or the cycle found something to transfer.
+bool Compare(EngineRig& rig, const QString& title, QTextStream& out)
+{
+    const qsizetype expected = qsizetype(FolderCount) * FilesPerFolder;
+    FolderSnapshot snapshot;
+    bool scansOk = true;
+    std::vector<double> scanMs;
+    std::vector<double> cycleMs;
+    for (int i = 0; i < Repetitions; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        scansOk = ScanDirExtSpecial(snapshot, rig.watchedRoot(), false, rig.pump).ok && scansOk;
+        scanMs.push_back(Milliseconds(timer));
+        timer.restart();
+        rig.cycle().PollFileSystem();
+        cycleMs.push_back(Milliseconds(timer));
+    }
+    if (!scansOk || snapshot.size() != expected || rig.cycle().PreviousSnapshot().size() != expected ||
+        !rig.ui.statusBarTexts.isEmpty()) {
+        out << "Fehler: Scan ok=" << scansOk << ", Dateien " << snapshot.size() << " von " << expected
+            << ", Statuszeilen " << rig.ui.statusBarTexts.size() << Qt::endl;
+        return false;
+    }
+    out << title << Qt::endl << Qt::fixed << qSetRealNumberPrecision(1);
+    out << "  Scan allein: bester " << Best(scanMs) << " ms, Median " << Median(scanMs) << " ms" << Qt::endl;
+    out << "  Pollzyklus:  bester " << Best(cycleMs) << " ms, Median " << Median(cycleMs) << " ms"
+        << Qt::endl;
+    out << qSetRealNumberPrecision(2);
+    out << "  Verhaeltnis Zyklus/Scan: bester " << Best(cycleMs) / Best(scanMs) << ", Median "
+        << Median(cycleMs) / Median(scanMs) << Qt::endl;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+
+    EngineRig rig;
+    const QString root = rig.watchedRoot();
+    out << "Baum: " << root << Qt::endl;
+    if (!BuildTree(root)) {
+        out << "Der Baum konnte nicht angelegt werden." << Qt::endl;
+        return 1;
+    }
+    if (!rig.cycle().Prime()) {
+        out << "Der erste Scan ist misslungen." << Qt::endl;
+        return 1;
+    }
+
+    out << "Dateien: " << FolderCount * FilesPerFolder << ", Ordner: " << FolderCount
+        << ", Wiederholungen: " << Repetitions << Qt::endl;
+    // The engine's own work: the pump only counts (target: at most 1.3).
+    if (!Compare(rig, QStringLiteral("Ohne Ereignisverarbeitung (Ziel <= 1.3):"), out))
+        return 1;
+    // What the desktop program pays on top: the cycle lets events run once per position of the
+    // delete phase, so the window stays responsive.
+    rig.pump.onProcessEvents = [] { QCoreApplication::processEvents(); };
+    if (!Compare(rig, QStringLiteral("Mit Qt-Ereignisverarbeitung:"), out))
+        return 1;
+    return 0;
+}
