@@ -1,6 +1,5 @@
 #include "desktop/SoundEffectPlayer.h"
 
-#include <QFileInfo>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -12,8 +11,6 @@ SoundEffectPlayer::~SoundEffectPlayer() = default;
 
 void SoundEffectPlayer::playWave(const QString& file)
 {
-    if (!QFileInfo(file).isFile())
-        return;
     std::shared_ptr<QSoundEffect>& effect = m_effects[file];
     if (!effect) {
         effect = std::make_shared<QSoundEffect>();

@@ -20,8 +20,8 @@ public:
     SoundEffectPlayer();
     ~SoundEffectPlayer() override;
 
-    // Plays without waiting for the end. A file that does not exist is not handed to the audio
-    // system at all; each file keeps a player of its own, so a cue does not cut off the one before.
+    // Plays without waiting for the end. Each file keeps a player of its own, so a cue does not
+    // cut off the one before.
     void playWave(const QString& file) override;
 
 private:

@@ -10,7 +10,7 @@ class WavePlayer
 public:
     virtual ~WavePlayer() = default;
 
-    // Failures (no file, no audio device) are silent.
+    // Failures (unreadable file, no audio device) are silent.
     virtual void playWave(const QString& file) = 0;
 };
 

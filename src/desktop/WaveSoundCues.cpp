@@ -4,6 +4,8 @@
 #include "settings/WatchSettings.h"
 #include "util/EventPump.h"
 
+#include <QFileInfo>
+
 namespace ladewart {
 
 WaveSoundCues::WaveSoundCues(const WatchSettings& settings, WavePlayer& player, EventPump& pump,
@@ -21,7 +23,10 @@ void WaveSoundCues::PlaySoundCue(const QString& name)
 {
     if (!m_settings.playSounds())
         return;
-    m_player.playWave(CueFile(name));
+    // A missing cue is not even handed to the audio system.
+    const QString file = CueFile(name);
+    if (QFileInfo(file).isFile())
+        m_player.playWave(file);
     m_pump.processEvents();
 }
 

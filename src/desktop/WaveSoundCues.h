@@ -24,7 +24,8 @@ public:
     // folder + name + ".WAV"; the name is used as it is.
     QString CueFile(const QString& name) const;
 
-    // Nothing at all while sounds are off; else plays the cue file and lets waiting events run once.
+    // Nothing at all while sounds are off; else plays the cue file (when there is one) and lets
+    // waiting events run once.
     void PlaySoundCue(const QString& name) override;
 
 private:

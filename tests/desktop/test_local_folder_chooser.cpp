@@ -1,0 +1,263 @@
+// The folder button: monitoring paused while the dialog is open, the chosen folder written with
+// one trailing separator, cancel changing nothing, and a click during a poll cycle carried out
+// after it.
+#include "desktop/DialogFolderPicker.h"
+#include "desktop/LocalFolderChooser.h"
+#include "settings/WatchSettings.h"
+#include "support/TempTree.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <deque>
+
+using namespace ladewart;
+using ladewart::test::TempTree;
+
+namespace {
+
+// Answers like a person would, and notes what the program looked like while the dialog was open.
+class ScriptedPicker final : public FolderPicker
+{
+public:
+    explicit ScriptedPicker(const WatchSettings& settings) : m_settings(settings) {}
+
+    QString PickFolder(QWidget* owner, const QString& prompt) override
+    {
+        calls += {owner, prompt, m_settings.watchActive(), m_settings.localDir()};
+        return answer;
+    }
+
+    struct Call
+    {
+        QWidget* owner;
+        QString prompt;
+        bool watchingWhileOpen;
+        QString localDirWhileOpen;
+    };
+    QString answer;
+    QList<Call> calls;
+
+private:
+    const WatchSettings& m_settings;
+};
+
+// Stands in for the engine's runWhenIdle: runs at once unless a poll cycle is "running".
+class FakeCycle
+{
+public:
+    LocalFolderChooser::IdleRunner runner()
+    {
+        return [this](std::function<void()> fn) {
+            if (busy)
+                waiting.push_back(std::move(fn));
+            else
+                fn();
+        };
+    }
+
+    void finish()
+    {
+        busy = false;
+        while (!waiting.empty()) {
+            auto fn = std::move(waiting.front());
+            waiting.pop_front();
+            fn();
+        }
+    }
+
+    bool busy = false;
+    std::deque<std::function<void()>> waiting;
+};
+
+QList<bool> SwitchHistory(const QSignalSpy& spy)
+{
+    QList<bool> history;
+    for (const QList<QVariant>& args : spy)
+        if (args[0].value<Switch>() == Switch::Watch)
+            history += args[1].toBool();
+    return history;
+}
+
+} // namespace
+
+class TestLocalFolderChooser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void choosingWritesTheFolderWithOneSeparator_data();
+    void choosingWritesTheFolderWithOneSeparator();
+    void cancelLeavesTheFolderAndRestoresMonitoring_data();
+    void cancelLeavesTheFolderAndRestoresMonitoring();
+    void clickDuringAPollCycleWaitsForItsEnd();
+    void dialogPickerNormalisesTheAnswer_data();
+    void dialogPickerNormalisesTheAnswer();
+    void realPickerBehindTheFolderButton();
+};
+
+void TestLocalFolderChooser::initTestCase()
+{
+    qRegisterMetaType<Switch>();
+}
+
+void TestLocalFolderChooser::choosingWritesTheFolderWithOneSeparator_data()
+{
+    QTest::addColumn<bool>("watching");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QList<bool>>("switches");
+
+    const QList<bool> offAndOn{false, true};
+    QTest::newRow("monitoring on") << true << QStringLiteral("/srv/Daten") << QStringLiteral("/srv/Daten/")
+                                   << offAndOn;
+    QTest::newRow("monitoring off stays off")
+        << false << QStringLiteral("/srv/Daten") << QStringLiteral("/srv/Daten/") << QList<bool>();
+    QTest::newRow("root") << true << QStringLiteral("/") << QStringLiteral("/") << offAndOn;
+    QTest::newRow("blanks and umlauts") << true << QStringLiteral("/home/a/Eigene Webs/Größe")
+                                        << QStringLiteral("/home/a/Eigene Webs/Größe/") << offAndOn;
+}
+
+void TestLocalFolderChooser::choosingWritesTheFolderWithOneSeparator()
+{
+    QFETCH(bool, watching);
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(QList<bool>, switches);
+    WatchSettings settings;
+    settings.setText(LocalDir, QStringLiteral("/alt/"));
+    settings.setSwitch(Switch::Watch, watching);
+    ScriptedPicker picker(settings);
+    picker.answer = chosen;
+    FakeCycle cycle;
+    LocalFolderChooser chooser(settings, picker, cycle.runner());
+    QWidget window;
+    QSignalSpy texts(&settings, &WatchSettings::textChanged);
+    QSignalSpy switched(&settings, &WatchSettings::switchChanged);
+
+    chooser.ChooseLocalFolder(&window);
+
+    QCOMPARE(picker.calls.size(), 1);
+    QCOMPARE(picker.calls[0].owner, &window);
+    QCOMPARE(picker.calls[0].prompt,
+             QStringLiteral(
+                 "Bitte geben Sie hier den Ordner an, der fortan auf Änderungen hin überwacht werden soll."));
+    QCOMPARE(picker.calls[0].watchingWhileOpen, false);
+    QCOMPARE(settings.localDir(), written);
+    // One change of the field, as typing would make it (the window marks it as changed).
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(texts[0][0].toInt(), int(LocalDir));
+    QCOMPARE(settings.watchActive(), watching);
+    // Switching back on is what primes a fresh snapshot of the new folder.
+    QCOMPARE(SwitchHistory(switched), switches);
+}
+
+void TestLocalFolderChooser::cancelLeavesTheFolderAndRestoresMonitoring_data()
+{
+    QTest::addColumn<bool>("watching");
+    QTest::addColumn<QList<bool>>("switches");
+
+    QTest::newRow("monitoring on") << true << QList<bool>{false, true};
+    QTest::newRow("monitoring off") << false << QList<bool>();
+}
+
+void TestLocalFolderChooser::cancelLeavesTheFolderAndRestoresMonitoring()
+{
+    QFETCH(bool, watching);
+    QFETCH(QList<bool>, switches);
+    WatchSettings settings;
+    settings.setText(LocalDir, QStringLiteral("/alt/"));
+    settings.setSwitch(Switch::Watch, watching);
+    ScriptedPicker picker(settings);
+    FakeCycle cycle;
+    LocalFolderChooser chooser(settings, picker, cycle.runner());
+    QSignalSpy texts(&settings, &WatchSettings::textChanged);
+    QSignalSpy switched(&settings, &WatchSettings::switchChanged);
+
+    chooser.ChooseLocalFolder(nullptr);
+
+    QCOMPARE(picker.calls.size(), 1);
+    QCOMPARE(settings.localDir(), QStringLiteral("/alt/"));
+    QCOMPARE(texts.size(), 0);
+    QCOMPARE(settings.watchActive(), watching);
+    QCOMPARE(SwitchHistory(switched), switches);
+}
+
+void TestLocalFolderChooser::clickDuringAPollCycleWaitsForItsEnd()
+{
+    WatchSettings settings;
+    settings.setText(LocalDir, QStringLiteral("/alt/"));
+    settings.setSwitch(Switch::Watch, true);
+    ScriptedPicker picker(settings);
+    picker.answer = QStringLiteral("/neu");
+    FakeCycle cycle;
+    cycle.busy = true;
+    LocalFolderChooser chooser(settings, picker, cycle.runner());
+    auto window = std::make_unique<QWidget>();
+    QSignalSpy switched(&settings, &WatchSettings::switchChanged);
+
+    chooser.ChooseLocalFolder(window.get());
+
+    // Under the running cycle nothing moves: no dialog, same folder, monitoring untouched.
+    QVERIFY(picker.calls.isEmpty());
+    QCOMPARE(settings.localDir(), QStringLiteral("/alt/"));
+    QCOMPARE(switched.size(), 0);
+
+    // The window may even be gone before the cycle ends; the dialog then has no owner.
+    window.reset();
+    cycle.finish();
+
+    QCOMPARE(picker.calls.size(), 1);
+    QCOMPARE(picker.calls[0].owner, nullptr);
+    QCOMPARE(picker.calls[0].localDirWhileOpen, QStringLiteral("/alt/"));
+    QCOMPARE(settings.localDir(), QStringLiteral("/neu/"));
+    QCOMPARE(SwitchHistory(switched), QList<bool>({false, true}));
+}
+
+void TestLocalFolderChooser::dialogPickerNormalisesTheAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("cancel") << QString() << QString();
+    QTest::newRow("folder") << QStringLiteral("/srv/Daten") << QStringLiteral("/srv/Daten");
+    QTest::newRow("trailing separator") << QStringLiteral("/srv/Daten/") << QStringLiteral("/srv/Daten");
+    QTest::newRow("root keeps its separator") << QStringLiteral("/") << QStringLiteral("/");
+    QTest::newRow("doubled separators") << QStringLiteral("/srv//Daten//") << QStringLiteral("/srv/Daten");
+}
+
+void TestLocalFolderChooser::dialogPickerNormalisesTheAnswer()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, expected);
+    DialogFolderPicker picker;
+    picker.setNextAnswer(answer);
+
+    QCOMPARE(picker.PickFolder(nullptr, QStringLiteral("Ordner")), expected);
+}
+
+void TestLocalFolderChooser::realPickerBehindTheFolderButton()
+{
+    // The real picker behind the folder button, end to end with a real folder.
+    TempTree tree;
+    const QString folder = tree.folder(QStringLiteral("Meine Webs"));
+    WatchSettings settings;
+    DialogFolderPicker picker;
+    FakeCycle cycle;
+    LocalFolderChooser chooser(settings, picker, cycle.runner());
+
+    picker.setNextAnswer(folder + QLatin1Char('/'));
+    chooser.ChooseLocalFolder(nullptr);
+    QCOMPARE(settings.localDir(), folder + QLatin1Char('/'));
+
+    // Cancel the next time.
+    picker.setNextAnswer(QString());
+    chooser.ChooseLocalFolder(nullptr);
+    QCOMPARE(settings.localDir(), folder + QLatin1Char('/'));
+}
+
+QTEST_MAIN(TestLocalFolderChooser)
+#include "test_local_folder_chooser.moc"
