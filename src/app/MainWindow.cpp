@@ -231,7 +231,7 @@ QWidget* MainWindow::BuildFrame()
 
     // Rows 1 to 5: server, user, password, local folder (with the folder button), remote folder.
     for (int index : {ServerName, UserName, Password, LocalDir, RemoteDir})
-        MakeTextBox(index)->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 30);
+        MakeTextBox(index)->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
     auto* password = m_boxes[Password];
     password->setEchoMode(QLineEdit::Password);
     auto* stars = new PasswordStarStyle;
@@ -303,13 +303,17 @@ void MainWindow::BindSettings()
     for (int index = 0; index < TextFieldCount; ++index) {
         QLineEdit* box = m_boxes[size_t(index)];
         box->setText(m_settings.text(index));
+        box->setCursorPosition(0);
         connect(box, &QLineEdit::textChanged, this,
                 [this, index](const QString& text) { m_settings.setText(index, text); });
     }
     connect(&m_settings, &WatchSettings::textChanged, this, [this](int index, const QString& text) {
         QLineEdit* box = FtpTB(index);
-        if (box && box->text() != text)
+        if (box && box->text() != text) {
             box->setText(text);
+            // A text set by the program is read from its start, like a freshly loaded form.
+            box->setCursorPosition(0);
+        }
     });
 
     for (int i = 0; i < SwitchCount; ++i) {

@@ -1,0 +1,184 @@
+// Tidying a text field when the focus leaves it, and the check of the local folder.
+#include "ShellRig.h"
+
+#include "app/EntryChecks.h"
+#include "settings/WatchSettings.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace ladewart;
+using namespace ladewart::test;
+
+class TestEntryChecks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void leavingAFieldTidiesIt_data();
+    void leavingAFieldTidiesIt();
+    void switchingWindowsIsNoLeaving();
+    void missingLocalFolderIsReportedAndFocusPutBack();
+    void existingLocalFolderGivesNoMessage();
+    void unchangedLocalFolderIsNotCheckedAgain();
+    void textsOfTheFirstLoadDoNotCountAsEdits();
+    void tidiedLocalFolderIsCheckedAgainAtTheNextLeave();
+
+private:
+    static void leave(QLineEdit* box, Qt::FocusReason reason = Qt::TabFocusReason);
+    TempTree m_settingsFolder;
+};
+
+void TestEntryChecks::initTestCase()
+{
+    PrepareWindowTests(m_settingsFolder.root());
+}
+
+void TestEntryChecks::init()
+{
+    ResetWindowTestState();
+}
+
+void TestEntryChecks::leave(QLineEdit* box, Qt::FocusReason reason)
+{
+    QFocusEvent focusOut(QEvent::FocusOut, reason);
+    QApplication::sendEvent(box, &focusOut);
+}
+
+void TestEntryChecks::leavingAFieldTidiesIt_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("tidied");
+    QTest::newRow("server with prefix and slashes") << int(ServerName) << "  ftp://ftp.example.org/ "
+                                                    << "ftp.example.org";
+    QTest::newRow("server prefix in capitals stays") << int(ServerName) << "FTP://ftp.example.org"
+                                                     << "FTP:ftp.example.org";
+    QTest::newRow("server with a folder part") << int(ServerName) << "ftp.example.org/web"
+                                               << "ftp.example.orgweb";
+    QTest::newRow("remote folder with backslashes") << int(RemoteDir) << "\\htdocs\\web\\"
+                                                    << "/htdocs/web";
+    QTest::newRow("remote folder of one slash") << int(RemoteDir) << "/"
+                                                << "";
+    QTest::newRow("remote folder ending in two slashes") << int(RemoteDir) << " /web// "
+                                                         << "/web/";
+    QTest::newRow("text types with runs of blanks") << int(TextTypes) << "  .htm   .html  .php "
+                                                    << ".htm .html .php";
+    QTest::newRow("user name untouched") << int(UserName) << "  anna  "
+                                         << "  anna  ";
+    QTest::newRow("password untouched") << int(Password) << " geheim "
+                                        << " geheim ";
+    QTest::newRow("ignore patterns untouched") << int(IgnorePatterns) << "\\temp  \\tmp"
+                                               << "\\temp  \\tmp";
+    QTest::newRow("binary types untouched") << int(BinaryTypes) << " .jpg  .png "
+                                            << " .jpg  .png ";
+}
+
+void TestEntryChecks::leavingAFieldTidiesIt()
+{
+    QFETCH(int, index);
+    QFETCH(QString, typed);
+    QFETCH(QString, tidied);
+    ShellRig rig;
+    rig->Form_Load({});
+    QLineEdit* box = rig->window().FtpTB(index);
+    box->setText(typed);
+    leave(box);
+    QCOMPARE(box->text(), tidied);
+    QCOMPARE(rig->settings().text(index), tidied);
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+}
+
+void TestEntryChecks::switchingWindowsIsNoLeaving()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    QLineEdit* box = rig->window().FtpTB(ServerName);
+    box->setText(QStringLiteral(" ftp.example.org "));
+    leave(box, Qt::ActiveWindowFocusReason);
+    leave(box, Qt::PopupFocusReason);
+    QCOMPARE(box->text(), QStringLiteral(" ftp.example.org "));
+    leave(box, Qt::MouseFocusReason);
+    QCOMPARE(box->text(), QStringLiteral("ftp.example.org"));
+}
+
+void TestEntryChecks::missingLocalFolderIsReportedAndFocusPutBack()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    rig->window().hide();
+    QLineEdit* box = rig->window().FtpTB(LocalDir);
+    const QString missing = rig.data.path(QStringLiteral("fehlt"));
+    box->setText(missing);
+    rig->window().FtpTB(RemoteDir)->setFocus();
+    leave(box);
+    QCOMPARE(box->text(), missing + QDir::separator());
+    const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MessageIcon::Error);
+    QCOMPARE(shown[0].text, QStringLiteral("Das lokale Verzeichnis wurde nicht gefunden, bitte korrigieren"));
+    QVERIFY(rig->window().isVisible());
+    QCOMPARE(rig->window().focusWidget(), box);
+    // The text is kept; nothing else is blocked.
+    QCOMPARE(rig->settings().localDir(), missing + QDir::separator());
+}
+
+void TestEntryChecks::existingLocalFolderGivesNoMessage()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    const QString folder = rig.data.folder(QStringLiteral("Webseiten"));
+    QLineEdit* box = rig->window().FtpTB(LocalDir);
+    box->setText(folder);
+    leave(box);
+    QCOMPARE(box->text(), folder + QDir::separator());
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+}
+
+void TestEntryChecks::unchangedLocalFolderIsNotCheckedAgain()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    QLineEdit* box = rig->window().FtpTB(LocalDir);
+    box->setText(rig.data.path(QStringLiteral("fehlt")) + QDir::separator());
+    leave(box);
+    QCOMPARE(MessageBoxes::takeShown().size(), 1);
+    leave(box);
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+}
+
+void TestEntryChecks::textsOfTheFirstLoadDoNotCountAsEdits()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    // The default local folder does not exist, but it was set by the start-up, not typed.
+    QVERIFY(!rig->entryChecks().LocalDirChanged());
+    leave(rig->window().FtpTB(LocalDir));
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+    // A later load is a change like typing.
+    rig->Toolbar1_ButtonClick(1);
+    rig->settings().setText(LocalDir, QStringLiteral("anders"));
+    QVERIFY(rig->entryChecks().LocalDirChanged());
+}
+
+void TestEntryChecks::tidiedLocalFolderIsCheckedAgainAtTheNextLeave()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    const QString folder = rig.data.folder(QStringLiteral("Web"));
+    QLineEdit* box = rig->window().FtpTB(LocalDir);
+    box->setText(folder);
+    leave(box);
+    // The added separator was a change, so the field is marked once more.
+    QVERIFY(rig->entryChecks().LocalDirChanged());
+    leave(box);
+    QVERIFY(!rig->entryChecks().LocalDirChanged());
+    QCOMPARE(box->text(), folder + QDir::separator());
+}
+
+QTEST_MAIN(TestEntryChecks)
+#include "test_entry_checks.moc"

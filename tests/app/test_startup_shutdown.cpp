@@ -1,0 +1,357 @@
+// Start-up with its command line, the hidden start, and the ways the program is hidden or ended.
+#include "ShellRig.h"
+
+#include "app/TerminationSignal.h"
+#include "desktop/TrayIcon.h"
+#include "settings/WatchSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+
+using namespace ladewart;
+using namespace ladewart::test;
+
+class TestStartupShutdown : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void firstStartWithoutAnyFile();
+    void firstStartCreatesTheDefinitionFileAtExit();
+    void quotedDefinitionFileStartsHiddenAndMonitoring();
+    void autostartSwitchInAnyCase_data();
+    void autostartSwitchInAnyCase();
+    void otherCommandLinesStartNormally_data();
+    void otherCommandLinesStartNormally();
+    void iniFileOnTheCommandLineIsRenamed();
+    void iniFileOnTheCommandLineKeptWhenTheNewNameExists();
+    void oldSettingsFileBesideTheProgramIsRenamed();
+    void hiddenStartWithIncompleteSettingsShowsTheWindow();
+    void closeBoxHidesAndLogsNothing();
+    void exitRunsTheShutDown();
+    void quitRequestOfTheSessionRunsTheShutDown();
+    void terminationSignalRequestsTheEnd();
+    void exitDuringAPollCycleWaitsForIt();
+    void withoutNotificationAreaTheWindowIsMinimised();
+
+private:
+    TempTree m_settingsFolder;
+};
+
+void TestStartupShutdown::initTestCase()
+{
+    PrepareWindowTests(m_settingsFolder.root());
+}
+
+void TestStartupShutdown::init()
+{
+    ResetWindowTestState();
+}
+
+void TestStartupShutdown::firstStartWithoutAnyFile()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
+    QVERIFY(rig->window().isVisible());
+    QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
+    for (int index = 0; index < TextFieldCount; ++index)
+        QCOMPARE(rig->window().FtpTB(index)->text(), WatchSettings::defaultText(index));
+    QVERIFY(!rig->settings().watchActive());
+    QVERIFY(rig->definitions().SettingsReady());
+    QCOMPARE(rig.logLines().size(), 1);
+    QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") +
+                       rig.defaultDefinitionFile() + QLatin1Char('.')));
+    // Nothing is written before the end.
+    QVERIFY(!QFile::exists(rig.defaultDefinitionFile()));
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+}
+
+void TestStartupShutdown::firstStartCreatesTheDefinitionFileAtExit()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    QSignalSpy finished(&*rig, &ApplicationShell::finished);
+    rig->Toolbar1_ButtonClick(10);
+    QCOMPARE(finished.count(), 1);
+    QFile file(rig.defaultDefinitionFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList keys;
+    const QStringList lines =
+        QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        keys.append(line.section(QLatin1Char('='), 0, 0));
+    QCOMPARE(keys, (QStringList{"[Common]", "V", "FTP", "Intervall", "ULcase", "ConfDel", "Sound", "Passiv",
+                                "Watch", "NoSubDir", "IgnoreErrors"}));
+}
+
+void TestStartupShutdown::quotedDefinitionFileStartsHiddenAndMonitoring()
+{
+    ShellRig rig;
+    const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
+    rig.data.file(QStringLiteral("Webseiten/index.htm"));
+    const QString definition = rig.data.path(QStringLiteral("Kunde A.ftplw"));
+    WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched);
+
+    rig->Form_Load({QLatin1Char('"') + definition + QLatin1Char('"')});
+    QCOMPARE(rig->definitions().CurrentDefinitionFile(), definition);
+    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Kunde A]"));
+    QVERIFY(rig->settings().watchActive());
+    QVERIFY(rig.ticker.isActive());
+    QCOMPARE(rig.windowShows.shows, 0);
+    QVERIFY(!rig->window().isVisible());
+    QCOMPARE(rig.logIndex(QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") +
+                          definition + QLatin1Char('.')),
+             0);
+    QCOMPARE(rig.logIndex(QStringLiteral("FTP-Ladewart aktiviert.")), 1);
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+    QCOMPARE(rig->tray().tip(), QStringLiteral("FTP-Ladewart - [Kunde A] - aktiv"));
+}
+
+void TestStartupShutdown::autostartSwitchInAnyCase_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("upper case") << QStringList{"/AUTOSTART"};
+    QTest::newRow("lower case") << QStringList{"/autostart"};
+    QTest::newRow("after a definition file") << QStringList{"Kunde.ftplw", "/AutoStart"};
+}
+
+void TestStartupShutdown::autostartSwitchInAnyCase()
+{
+    QFETCH(QStringList, arguments);
+    ShellRig rig;
+    const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
+    WriteDefinitionFile(rig.defaultDefinitionFile(), QStringLiteral("ftp.example.org"), watched);
+    WriteDefinitionFile(rig.data.path(QStringLiteral("Kunde.ftplw")), QStringLiteral("other"), watched);
+    if (arguments.size() > 1)
+        arguments[0] = rig.data.path(arguments[0]);
+
+    rig->Form_Load(arguments);
+    QCOMPARE(rig.autostart.removed.value(0), QStringLiteral("FTP-Ladewart"));
+    QCOMPARE(rig.autostart.added, QStringList{rig.defaultDefinitionFile()});
+    QVERIFY(rig->settings().autoStart());
+    QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
+    QCOMPARE(rig->settings().serverName(), QStringLiteral("ftp.example.org"));
+    QVERIFY(rig->settings().watchActive());
+    QCOMPARE(rig.windowShows.shows, 0);
+}
+
+void TestStartupShutdown::otherCommandLinesStartNormally_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("a folder") << QStringList{"FOLDER"};
+    QTest::newRow("a missing file") << QStringList{"fehlt.ftplw"};
+    QTest::newRow("two paths") << QStringList{"a.ftplw", "b.ftplw"};
+    QTest::newRow("blanks only") << QStringList{"   "};
+}
+
+void TestStartupShutdown::otherCommandLinesStartNormally()
+{
+    QFETCH(QStringList, arguments);
+    ShellRig rig;
+    rig.data.file(QStringLiteral("a.ftplw"));
+    rig.data.file(QStringLiteral("b.ftplw"));
+    for (QString& argument : arguments) {
+        if (argument == QStringLiteral("FOLDER"))
+            argument = rig.data.folder(QStringLiteral("Ordner"));
+        else if (argument.endsWith(QStringLiteral(".ftplw")))
+            argument = rig.data.path(argument);
+    }
+    rig->Form_Load(arguments);
+    QVERIFY(rig->window().isVisible());
+    QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
+    QVERIFY(!rig->settings().watchActive());
+    QVERIFY(rig.autostart.removed.isEmpty());
+}
+
+void TestStartupShutdown::iniFileOnTheCommandLineIsRenamed()
+{
+    ShellRig rig;
+    const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
+    const QString oldStyle = rig.data.path(QStringLiteral("Alt.Ini"));
+    WriteDefinitionFile(oldStyle, QStringLiteral("ftp.example.org"), watched);
+    rig->Form_Load({oldStyle});
+    const QString renamed = rig.data.path(QStringLiteral("Alt.ftplw"));
+    QVERIFY(!QFile::exists(oldStyle));
+    QVERIFY(QFile::exists(renamed));
+    QCOMPARE(rig->definitions().CurrentDefinitionFile(), renamed);
+    QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") + renamed +
+                       QLatin1Char('.')));
+    QCOMPARE(rig->settings().serverName(), QStringLiteral("ftp.example.org"));
+}
+
+void TestStartupShutdown::iniFileOnTheCommandLineKeptWhenTheNewNameExists()
+{
+    ShellRig rig;
+    const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
+    const QString oldStyle = rig.data.path(QStringLiteral("Alt.INI"));
+    WriteDefinitionFile(oldStyle, QStringLiteral("ftp.old.example"), watched);
+    WriteDefinitionFile(rig.data.path(QStringLiteral("Alt.ftplw")), QStringLiteral("ftp.new.example"),
+                        watched);
+    rig->Form_Load({oldStyle});
+    QVERIFY(QFile::exists(oldStyle));
+    QCOMPARE(rig->definitions().CurrentDefinitionFile(), oldStyle);
+    QCOMPARE(rig->settings().serverName(), QStringLiteral("ftp.old.example"));
+}
+
+void TestStartupShutdown::oldSettingsFileBesideTheProgramIsRenamed()
+{
+    ShellRig rig;
+    const QString oldSettings = rig.data.file(QStringLiteral("FTP-Ladewart.INI"));
+    rig->Form_Load({});
+    QVERIFY(!QFile::exists(oldSettings));
+    QVERIFY(QFile::exists(rig.data.path(QStringLiteral("FTP-Ladewart.ftplw"))));
+    QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
+    QVERIFY(rig->window().isVisible());
+}
+
+void TestStartupShutdown::hiddenStartWithIncompleteSettingsShowsTheWindow()
+{
+    ShellRig rig;
+    const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
+    WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"),
+                        rig.data.path(QStringLiteral("fehlt")));
+    rig->Form_Load({definition});
+    QVERIFY(rig->window().isVisible());
+    QVERIFY(!rig->settings().watchActive());
+    QVERIFY(!rig.ticker.isActive());
+    QVERIFY(!rig->window().findChild<QCheckBox*>(QStringLiteral("LadewartActiveChk"))->isChecked());
+    const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MessageIcon::Information);
+    QCOMPARE(shown[0].text.split(QLatin1Char('\r')),
+             (QStringList{"Vor einer Aktivierung müssen Sie zunächst ",
+                          "(a) Angaben über den FTP-Server machen und ",
+                          "(b) das zu überwachende lokale Verzeichnis festlegen."}));
+    QVERIFY(!rig.logged(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QCOMPARE(rig.logLines().size(), 1);
+}
+
+void TestStartupShutdown::closeBoxHidesAndLogsNothing()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    QSignalSpy finished(&*rig, &ApplicationShell::finished);
+    QVERIFY(!rig->window().close());
+    QVERIFY(!rig->window().isVisible());
+    QVERIFY(rig->tray().isInNotificationArea());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!rig.logged(QStringLiteral("FTP-Ladewart beendet.")));
+    QVERIFY(!QFile::exists(rig.defaultDefinitionFile()));
+
+    // The tray icon brings it back.
+    rig->tray().onActivated(QSystemTrayIcon::Trigger);
+    QVERIFY(rig->window().isVisible());
+}
+
+void TestStartupShutdown::exitRunsTheShutDown()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    rig->window().move(150, 100);
+    rig->settings().setSwitch(Switch::Passiv, true);
+    QSignalSpy finished(&*rig, &ApplicationShell::finished);
+    rig->window().toolbarButton(10)->trigger();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!rig->window().isVisible());
+    QVERIFY(!rig->tray().isInNotificationArea());
+    QCOMPARE(rig.logLines().size(), 2);
+    QCOMPARE(rig.logIndex(QStringLiteral("FTP-Ladewart beendet.")), 1);
+    QVERIFY(QFile::exists(rig.defaultDefinitionFile()));
+    WatchSettings reloaded;
+    NoAutostartStore none;
+    DefinitionFiles files(reloaded, none, rig.defaultDefinitionFile());
+    files.SaveLoadSettings(Load);
+    QVERIFY(reloaded.passive());
+    QSettings placement(QStringLiteral("Norvado Software"), QStringLiteral("FTP-Ladewart"));
+    QVERIFY(placement.contains(QStringLiteral("_Top")));
+    QVERIFY(placement.contains(QStringLiteral("_Left")));
+    // Only once, whatever asks again.
+    rig->EndProgram();
+    rig->Form_Unload();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(rig.logLines().size(), 2);
+}
+
+void TestStartupShutdown::quitRequestOfTheSessionRunsTheShutDown()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    QSignalSpy finished(&*rig, &ApplicationShell::finished);
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart beendet.")));
+    QVERIFY(QFile::exists(rig.defaultDefinitionFile()));
+}
+
+void TestStartupShutdown::terminationSignalRequestsTheEnd()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    TerminationSignal termination;
+    connect(&termination, &TerminationSignal::terminationRequested, &*rig, &ApplicationShell::EndProgram);
+    QSignalSpy finished(&*rig, &ApplicationShell::finished);
+    std::raise(SIGTERM);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart beendet.")));
+}
+
+void TestStartupShutdown::exitDuringAPollCycleWaitsForIt()
+{
+    ShellRig rig;
+    const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
+    rig.data.file(QStringLiteral("Webseiten/index.htm"));
+    const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
+    WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched);
+    rig->Form_Load({definition});
+    QVERIFY(rig.ticker.isActive());
+
+    QSignalSpy finished(&*rig, &ApplicationShell::finished);
+    bool exitChosen = false;
+    bool endedInsideTheCycle = false;
+    rig.pump.onProcessEvents = [&] {
+        if (!rig->engine().PollBusy() || exitChosen)
+            return;
+        exitChosen = true;
+        rig->window().toolbarButton(10)->trigger();
+        endedInsideTheCycle = finished.count() > 0 || rig.logged(QStringLiteral("FTP-Ladewart beendet."));
+    };
+    // "sofort": the third second is due.
+    rig.ticker.tick();
+    rig.ticker.tick();
+    rig.ticker.tick();
+    QVERIFY(exitChosen);
+    QVERIFY(!endedInsideTheCycle);
+    QVERIFY(!rig->engine().PollBusy());
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart beendet.")));
+    QVERIFY(!rig.ticker.isActive());
+}
+
+void TestStartupShutdown::withoutNotificationAreaTheWindowIsMinimised()
+{
+    ShellRig rig(false);
+    rig->Form_Load({});
+    QVERIFY(QTest::qWaitForWindowExposed(&rig->window()));
+    QVERIFY(!rig->tray().isInNotificationArea());
+    QVERIFY(!rig->window().close());
+    QVERIFY(rig->window().isVisible());
+    QVERIFY(rig->window().isMinimized());
+
+    rig->window().showMainWindow();
+    QVERIFY(!rig->window().isMinimized());
+    rig->Toolbar1_ButtonClick(12);
+    QVERIFY(rig->window().isVisible());
+    QVERIFY(rig->window().isMinimized());
+}
+
+QTEST_MAIN(TestStartupShutdown)
+#include "test_startup_shutdown.moc"

@@ -1,0 +1,178 @@
+// The icon in the notification area: its tip, the clicks that show and hide the window, and the
+// retries while the notification area is not there yet.
+#include "ShellRig.h"
+
+#include "desktop/TrayIcon.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ladewart;
+using namespace ladewart::test;
+
+class TestTrayIcon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void tipIsCutAt63Characters_data();
+    void tipIsCutAt63Characters();
+    void longDefinitionNameCutsTheStatusTip();
+    void mouseEventsThatToggle_data();
+    void mouseEventsThatToggle();
+    void doubleClickLeavesTheWindowAsItWas_data();
+    void doubleClickLeavesTheWindowAsItWas();
+    void lateNotificationAreaGetsTheIcon();
+    void missingNotificationAreaIsGivenUpAfterAMinute();
+    void deletingTheIconEndsTheRetries();
+
+private:
+    TempTree m_settingsFolder;
+};
+
+void TestTrayIcon::initTestCase()
+{
+    PrepareWindowTests(m_settingsFolder.root());
+}
+
+void TestTrayIcon::init()
+{
+    ResetWindowTestState();
+}
+
+void TestTrayIcon::tipIsCutAt63Characters_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("70") << 70 << 63;
+    QTest::newRow("64") << 64 << 63;
+    QTest::newRow("63") << 63 << 63;
+    QTest::newRow("12") << 12 << 12;
+    QTest::newRow("empty") << 0 << 0;
+}
+
+void TestTrayIcon::tipIsCutAt63Characters()
+{
+    QFETCH(int, length);
+    QFETCH(int, shown);
+    QString tip;
+    for (int i = 0; i < length; ++i)
+        tip += QChar(u'a' + i % 26);
+    TrayIcon tray([] { return true; });
+    tray.AddTrayIcon(QIcon(), tip);
+    QCOMPARE(tray.tip(), tip.left(shown));
+    tray.ModifyTrayIcon(QIcon(), QStringLiteral("FTP-Ladewart"));
+    tray.ModifyTrayIcon(QIcon(), tip);
+    QCOMPARE(tray.tip(), tip.left(shown));
+    QCOMPARE(TrayIcon::CutTip(tip), tip.left(shown));
+}
+
+void TestTrayIcon::longDefinitionNameCutsTheStatusTip()
+{
+    ShellRig rig;
+    const QString definition =
+        rig.data.path(QStringLiteral("Kunde mit einem sehr langen Namen für die Webseite.ftplw"));
+    WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), rig.data.root());
+    rig->Form_Load({definition});
+    const QString full =
+        QStringLiteral("FTP-Ladewart - [Kunde mit einem sehr langen Namen für die Webseite] - aktiv");
+    QVERIFY(full.size() > 63);
+    QCOMPARE(rig->tray().tip(), full.left(63));
+}
+
+void TestTrayIcon::mouseEventsThatToggle_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("toggles");
+    QTest::newRow("left button") << int(QSystemTrayIcon::Trigger) << true;
+    QTest::newRow("right button") << int(QSystemTrayIcon::Context) << true;
+    QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << true;
+    QTest::newRow("middle button") << int(QSystemTrayIcon::MiddleClick) << false;
+    QTest::newRow("anything else") << int(QSystemTrayIcon::Unknown) << false;
+}
+
+void TestTrayIcon::mouseEventsThatToggle()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, toggles);
+    ShellRig rig;
+    rig->Form_Load({});
+    QVERIFY(rig->window().isVisible());
+    rig->tray().onActivated(QSystemTrayIcon::ActivationReason(reason));
+    QCOMPARE(rig->window().isVisible(), !toggles);
+    rig->tray().onActivated(QSystemTrayIcon::ActivationReason(reason));
+    QVERIFY(rig->window().isVisible());
+}
+
+void TestTrayIcon::doubleClickLeavesTheWindowAsItWas_data()
+{
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden") << false;
+}
+
+void TestTrayIcon::doubleClickLeavesTheWindowAsItWas()
+{
+    QFETCH(bool, visible);
+    ShellRig rig;
+    rig->Form_Load({});
+    rig->window().setVisible(visible);
+    // What the platform reports for one double click: the first press, then the double click.
+    rig->tray().onActivated(QSystemTrayIcon::Trigger);
+    rig->tray().onActivated(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(rig->window().isVisible(), visible);
+}
+
+void TestTrayIcon::lateNotificationAreaGetsTheIcon()
+{
+    bool available = false;
+    TrayIcon tray([&available] { return available; });
+    tray.AddTrayIcon(QIcon(), QStringLiteral("FTP-Ladewart"));
+    QVERIFY(!tray.isInNotificationArea());
+    QVERIFY(tray.isRetrying());
+    tray.retryAdd();
+    tray.retryAdd();
+    QVERIFY(!tray.isInNotificationArea());
+    available = true;
+    tray.retryAdd();
+    QVERIFY(tray.isInNotificationArea());
+    QVERIFY(!tray.isRetrying());
+    QCOMPARE(tray.tip(), QStringLiteral("FTP-Ladewart"));
+}
+
+void TestTrayIcon::missingNotificationAreaIsGivenUpAfterAMinute()
+{
+    int asked = 0;
+    TrayIcon tray([&asked] {
+        ++asked;
+        return false;
+    });
+    tray.AddTrayIcon(QIcon(), QStringLiteral("FTP-Ladewart"));
+    QCOMPARE(TrayIcon::RetryIntervalMs * TrayIcon::RetryAttempts, 60000);
+    for (int i = 0; i < TrayIcon::RetryAttempts; ++i) {
+        QVERIFY(tray.isRetrying());
+        tray.retryAdd();
+    }
+    QVERIFY(!tray.isRetrying());
+    QCOMPARE(asked, 1 + TrayIcon::RetryAttempts);
+    tray.retryAdd();
+    QCOMPARE(asked, 1 + TrayIcon::RetryAttempts);
+    QVERIFY(!tray.isInNotificationArea());
+}
+
+void TestTrayIcon::deletingTheIconEndsTheRetries()
+{
+    bool available = false;
+    TrayIcon tray([&available] { return available; });
+    tray.AddTrayIcon(QIcon(), QStringLiteral("FTP-Ladewart"));
+    tray.DeleteTrayIcon();
+    QVERIFY(!tray.isRetrying());
+    available = true;
+    tray.retryAdd();
+    QVERIFY(!tray.isInNotificationArea());
+}
+
+QTEST_MAIN(TestTrayIcon)
+#include "test_tray_icon.moc"
