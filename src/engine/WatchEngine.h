@@ -38,6 +38,7 @@ public:
     bool CanActivate() const;
 
     // Applies the monitoring switch: primes the baseline and starts the clock, or logs the stop.
+    // While a poll cycle runs this waits until it has returned.
     void SetWatchActive(bool quiet);
 
     // True while a poll cycle runs (it lets events through, so handlers may run inside it).
