@@ -1,12 +1,10 @@
 #include "desktop/HelpLinks.h"
 
 #include "desktop/MessageBoxes.h"
-#include "util/AppLocations.h"
 #include "util/PathHelpers.h"
 #include "util/TextHelpers.h"
 #include "util/VersionText.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
 #include <QRegularExpression>
@@ -29,8 +27,6 @@ QString ProductWord()
 }
 
 } // namespace
-
-HelpLinks::HelpLinks(QWidget* owner) : HelpLinks(owner, &QDesktopServices::openUrl, ResourceFolder()) {}
 
 HelpLinks::HelpLinks(QWidget* owner, UrlOpener opener, const QString& folder)
     : m_owner(owner), m_opener(std::move(opener)), m_folder(folder)

@@ -19,10 +19,8 @@ public:
     // Hands a file or an address to the desktop; true when it was accepted.
     using UrlOpener = std::function<bool(const QUrl&)>;
 
-    // owner: the window of the message boxes; pages are opened by the desktop's default
-    // programs, local help pages are looked for in the resource folder.
-    explicit HelpLinks(QWidget* owner);
-    // folder: where the local help pages are looked for, with a trailing separator.
+    // owner: the window of the message boxes; opener: QDesktopServices::openUrl in the program;
+    // folder: where the local help pages are looked for (the resource folder), with a trailing separator.
     HelpLinks(QWidget* owner, UrlOpener opener, const QString& folder);
 
     // The maker's web site: scheme and host, no path.

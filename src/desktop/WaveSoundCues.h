@@ -2,7 +2,6 @@
 #pragma once
 
 #include "engine/SoundCues.h"
-#include "util/AppLocations.h"
 
 #include <QString>
 
@@ -18,8 +17,7 @@ class WaveSoundCues final : public SoundCues
 
 public:
     // folder: where the cue files lie, with a trailing separator (the resource folder).
-    WaveSoundCues(const WatchSettings& settings, WavePlayer& player, EventPump& pump,
-                  const QString& folder = ResourceFolder());
+    WaveSoundCues(const WatchSettings& settings, WavePlayer& player, EventPump& pump, const QString& folder);
 
     // folder + name + ".WAV"; the name is used as it is.
     QString CueFile(const QString& name) const;

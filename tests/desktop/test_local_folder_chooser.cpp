@@ -4,6 +4,7 @@
 #include "desktop/DialogFolderPicker.h"
 #include "desktop/LocalFolderChooser.h"
 #include "settings/WatchSettings.h"
+#include "support/EngineRig.h"
 #include "support/TempTree.h"
 
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include <deque>
 
 using namespace ladewart;
+using ladewart::test::EngineRig;
 using ladewart::test::TempTree;
 
 namespace {
@@ -25,7 +27,7 @@ public:
 
     QString PickFolder(QWidget* owner, const QString& prompt) override
     {
-        calls += {owner, prompt, m_settings.watchActive(), m_settings.localDir()};
+        calls += {owner, prompt, m_settings.watchActive(), m_settings.localDir(), pollBusy && pollBusy()};
         return answer;
     }
 
@@ -35,9 +37,11 @@ public:
         QString prompt;
         bool watchingWhileOpen;
         QString localDirWhileOpen;
+        bool pollBusyWhileOpen;
     };
     QString answer;
     QList<Call> calls;
+    std::function<bool()> pollBusy;
 
 private:
     const WatchSettings& m_settings;
@@ -94,6 +98,7 @@ private slots:
     void cancelLeavesTheFolderAndRestoresMonitoring_data();
     void cancelLeavesTheFolderAndRestoresMonitoring();
     void clickDuringAPollCycleWaitsForItsEnd();
+    void clickDuringARealPollCycle();
     void dialogPickerNormalisesTheAnswer_data();
     void dialogPickerNormalisesTheAnswer();
     void realPickerBehindTheFolderButton();
@@ -215,6 +220,54 @@ void TestLocalFolderChooser::clickDuringAPollCycleWaitsForItsEnd()
     QCOMPARE(picker.calls[0].localDirWhileOpen, QStringLiteral("/alt/"));
     QCOMPARE(settings.localDir(), QStringLiteral("/neu/"));
     QCOMPARE(SwitchHistory(switched), QList<bool>({false, true}));
+}
+
+void TestLocalFolderChooser::clickDuringARealPollCycle()
+{
+    // The real engine: the click lands while a poll cycle lets events run.
+    EngineRig rig;
+    rig.settings.setText(ServerName, QStringLiteral("127.0.0.1:1"));
+    rig.watchedFile(QStringLiteral("a.htm"));
+    const QString newFolder = rig.tree.folder(QStringLiteral("neu"));
+    rig.tree.file(QStringLiteral("neu/schon-da.htm"));
+    QVERIFY(rig.activate());
+    ScriptedPicker picker(rig.settings);
+    picker.answer = newFolder;
+    picker.pollBusy = [&rig] { return rig.engine.PollBusy(); };
+    LocalFolderChooser chooser(rig.settings, picker,
+                               [&rig](std::function<void()> fn) { rig.engine.runWhenIdle(std::move(fn)); });
+    bool clicked = false;
+    bool busyAtClick = false;
+    int dialogsDuringCycle = -1;
+    rig.pump.onProcessEvents = [&] {
+        if (clicked)
+            return;
+        clicked = true;
+        busyAtClick = rig.engine.PollBusy();
+        chooser.ChooseLocalFolder(nullptr);
+        dialogsDuringCycle = int(picker.calls.size());
+    };
+    const int startsBefore = rig.ticker.starts;
+
+    // "sofort": the third tick runs a cycle; its delete phase lets events run once per file.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(rig.ticker.tick());
+
+    QVERIFY(clicked);
+    QVERIFY(busyAtClick);
+    QCOMPARE(dialogsDuringCycle, 0);
+    QCOMPARE(picker.calls.size(), 1);
+    QCOMPARE(picker.calls[0].pollBusyWhileOpen, false);
+    QCOMPARE(picker.calls[0].watchingWhileOpen, false);
+    QCOMPARE(rig.settings.localDir(), newFolder + QDir::separator());
+    QVERIFY(rig.settings.watchActive());
+    QCOMPARE(rig.ticker.starts, startsBefore + 1);
+
+    // The new folder was primed afresh: what it already held is not uploaded.
+    rig.pump.onProcessEvents = nullptr;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(rig.ticker.tick());
+    QVERIFY(rig.startLines().isEmpty());
 }
 
 void TestLocalFolderChooser::dialogPickerNormalisesTheAnswer_data()
