@@ -231,7 +231,7 @@ QWidget* MainWindow::BuildFrame()
 
     // Rows 1 to 5: server, user, password, local folder (with the folder button), remote folder.
     for (int index : {ServerName, UserName, Password, LocalDir, RemoteDir})
-        MakeTextBox(index)->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
+        MakeTextBox(index)->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
     auto* password = m_boxes[Password];
     password->setEchoMode(QLineEdit::Password);
     auto* stars = new PasswordStarStyle;

@@ -104,11 +104,6 @@ void MessageBoxes::information(QWidget* parent, const QString& text)
     show(parent, MessageIcon::Information, text, Buttons::Ok, Answer::Ok);
 }
 
-void MessageBoxes::error(QWidget* parent, const QString& text)
-{
-    show(parent, MessageIcon::Error, text, Buttons::Ok, Answer::Ok);
-}
-
 bool MessageBoxes::askYesNo(QWidget* parent, const QString& text, bool yesIsDefault)
 {
     return show(parent, MessageIcon::Question, text, Buttons::YesNo,

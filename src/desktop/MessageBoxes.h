@@ -43,7 +43,6 @@ public:
                        Answer defaultAnswer);
 
     static void information(QWidget* parent, const QString& text);
-    static void error(QWidget* parent, const QString& text);
     static bool askYesNo(QWidget* parent, const QString& text, bool yesIsDefault);
     static bool askOkCancel(QWidget* parent, const QString& text);
 

@@ -1,0 +1,184 @@
+// The real message boxes and file dialogs behind the facades: title, icon, buttons and the set-up
+// of the file dialog. A zero timer answers each modal dialog once its own event loop runs.
+#include "desktop/FileDialogs.h"
+#include "desktop/MessageBoxes.h"
+#include "support/TempTree.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace ladewart;
+using namespace ladewart::test;
+
+class TestDialogFacades : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void messageBoxes_data();
+    void messageBoxes();
+    void closedYesNoBoxIsNo();
+    void automaticAnswersAreQueuedAndRecorded();
+    void openDialogAdmitsExistingFilesOnly();
+    void saveDialogAsksNothingBeforeOverwriting();
+    void cancelledFileDialogGivesEmptyText();
+
+private:
+    // Runs answer on the modal dialog that opens next.
+    template <typename Dialog> static void whenShown(std::function<void(Dialog*)> answer)
+    {
+        QTimer::singleShot(0, qApp, [answer] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            answer(dialog);
+        });
+    }
+};
+
+void TestDialogFacades::initTestCase()
+{
+    MessageBoxes::setAnsweringAutomatically(false);
+    FileDialogs::setAnsweringAutomatically(false);
+}
+
+void TestDialogFacades::messageBoxes_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultAnswer");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<int>("expected");
+    using A = MessageBoxes::Answer;
+    using B = MessageBoxes::Buttons;
+    QTest::newRow("information") << int(MessageIcon::Information) << int(B::Ok) << int(A::Ok)
+                                 << int(QMessageBox::Ok) << int(A::Ok);
+    QTest::newRow("question yes") << int(MessageIcon::Question) << int(B::YesNo) << int(A::Yes)
+                                  << int(QMessageBox::Yes) << int(A::Yes);
+    QTest::newRow("question no") << int(MessageIcon::Question) << int(B::YesNo) << int(A::No)
+                                 << int(QMessageBox::No) << int(A::No);
+    QTest::newRow("error") << int(MessageIcon::Error) << int(B::Ok) << int(A::Ok) << int(QMessageBox::Ok)
+                           << int(A::Ok);
+    QTest::newRow("ok or cancel") << int(MessageIcon::Information) << int(B::OkCancel) << int(A::Ok)
+                                  << int(QMessageBox::Cancel) << int(A::Cancel);
+}
+
+void TestDialogFacades::messageBoxes()
+{
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, defaultAnswer);
+    QFETCH(int, clicked);
+    QFETCH(int, expected);
+    const QMap<int, QMessageBox::Icon> icons{{int(MessageIcon::Information), QMessageBox::Information},
+                                             {int(MessageIcon::Question), QMessageBox::Question},
+                                             {int(MessageIcon::Error), QMessageBox::Critical}};
+    const QMap<int, QMessageBox::StandardButton> defaults{{int(MessageBoxes::Answer::Ok), QMessageBox::Ok},
+                                                          {int(MessageBoxes::Answer::Yes), QMessageBox::Yes},
+                                                          {int(MessageBoxes::Answer::No), QMessageBox::No}};
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QAbstractButton* defaultButton = nullptr;
+    QAbstractButton* expectedDefault = nullptr;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        shownIcon = box->icon();
+        title = box->windowTitle();
+        text = box->text();
+        defaultButton = box->defaultButton();
+        expectedDefault = box->button(defaults.value(defaultAnswer));
+        box->button(QMessageBox::StandardButton(clicked))->click();
+    });
+    const MessageBoxes::Answer answer =
+        MessageBoxes::show(nullptr, MessageIcon(icon), QStringLiteral("Zeile 1\rZeile 2"),
+                           MessageBoxes::Buttons(buttons), MessageBoxes::Answer(defaultAnswer));
+    QCOMPARE(int(answer), expected);
+    QCOMPARE(title, QStringLiteral("FTP-Ladewart"));
+    QCOMPARE(shownIcon, icons.value(icon));
+    QCOMPARE(text, QStringLiteral("Zeile 1\rZeile 2"));
+    QVERIFY(defaultButton);
+    QCOMPARE(defaultButton, expectedDefault);
+}
+
+void TestDialogFacades::closedYesNoBoxIsNo()
+{
+    whenShown<QMessageBox>([](QMessageBox* box) { box->reject(); });
+    QVERIFY(!MessageBoxes::askYesNo(nullptr, QStringLiteral("Wirklich?"), true));
+}
+
+void TestDialogFacades::automaticAnswersAreQueuedAndRecorded()
+{
+    MessageBoxes::setAnsweringAutomatically(true);
+    MessageBoxes::enqueueAnswer(MessageBoxes::Answer::No);
+    QVERIFY(!MessageBoxes::askYesNo(nullptr, QStringLiteral("Erste Frage"), true));
+    // An empty queue gives the default button.
+    QVERIFY(MessageBoxes::askYesNo(nullptr, QStringLiteral("Zweite Frage"), true));
+    const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+    MessageBoxes::setAnsweringAutomatically(false);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("Erste Frage"));
+    QCOMPARE(shown[1].icon, MessageIcon::Question);
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+}
+
+void TestDialogFacades::openDialogAdmitsExistingFilesOnly()
+{
+    TempTree tree;
+    const QString existing = tree.file(QStringLiteral("Kunde.ftplw"));
+    FileDialogs::Request request{FileDialogs::Kind::Open,
+                                 QStringLiteral("Titel laden"),
+                                 existing,
+                                 tree.root(),
+                                 QStringLiteral("FTP-Ladewart-Dateien (*.ftplw)"),
+                                 QStringLiteral("ftplw")};
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Titel laden"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(dialog->nameFilters(), QStringList{"FTP-Ladewart-Dateien (*.ftplw)"});
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("ftplw"));
+        QCOMPARE(dialog->selectedFiles(), QStringList{existing});
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QCOMPARE(FileDialogs::choose(nullptr, request), existing);
+}
+
+void TestDialogFacades::saveDialogAsksNothingBeforeOverwriting()
+{
+    TempTree tree;
+    const QString existing = tree.file(QStringLiteral("Kunde.ftplw"));
+    FileDialogs::Request request{FileDialogs::Kind::Save,
+                                 QStringLiteral("Titel speichern"),
+                                 existing,
+                                 tree.root(),
+                                 QStringLiteral("FTP-Ladewart-Dateien (*.ftplw)"),
+                                 QStringLiteral("ftplw")};
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QCOMPARE(FileDialogs::choose(nullptr, request), existing);
+}
+
+void TestDialogFacades::cancelledFileDialogGivesEmptyText()
+{
+    TempTree tree;
+    FileDialogs::Request request{FileDialogs::Kind::Save,
+                                 QStringLiteral("Titel"),
+                                 tree.path(QStringLiteral("neu.ftplw")),
+                                 tree.root(),
+                                 QStringLiteral("FTP-Ladewart-Dateien (*.ftplw)"),
+                                 QStringLiteral("ftplw")};
+    whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    QVERIFY(FileDialogs::choose(nullptr, request).isEmpty());
+}
+
+QTEST_MAIN(TestDialogFacades)
+#include "test_dialog_facades.moc"
