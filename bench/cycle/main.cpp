@@ -2,6 +2,7 @@
 // measured alternately in the same run.
 #include "engine/FolderScanner.h"
 #include "support/EngineRig.h"
+#include "util/EventPump.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,13 +108,14 @@ int main(int argc, char** argv)
 
     out << "Dateien: " << FolderCount * FilesPerFolder << ", Ordner: " << FolderCount
         << ", Wiederholungen: " << Repetitions << Qt::endl;
-    // The engine's own work: the pump only counts (target: at most 1.3).
-    if (!Compare(rig, QStringLiteral("Ohne Ereignisverarbeitung (Ziel <= 1.3):"), out))
+    // The engine's own work: the pump only counts.
+    if (!Compare(rig, QStringLiteral("Ohne Ereignisverarbeitung:"), out))
         return 1;
-    // What the desktop program pays on top: the cycle lets events run once per position of the
-    // delete phase, so the window stays responsive.
-    rig.pump.onProcessEvents = [] { QCoreApplication::processEvents(); };
-    if (!Compare(rig, QStringLiteral("Mit Qt-Ereignisverarbeitung:"), out))
+    // What the programs really pay: the cycle lets events run through Qt's pump, as the window and
+    // the watcher do (target: at most 1.3).
+    QtEventPump qtPump;
+    rig.pump.onProcessEvents = [&qtPump] { qtPump.processEvents(); };
+    if (!Compare(rig, QStringLiteral("Mit Qt-Ereignisverarbeitung (Ziel <= 1.3):"), out))
         return 1;
     return 0;
 }

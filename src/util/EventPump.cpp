@@ -15,7 +15,10 @@ void EventPump::PumpEvents(int every)
 
 void QtEventPump::processEvents()
 {
+    if (m_sinceLastPass.isValid() && m_sinceLastPass.nsecsElapsed() < 1'000'000)
+        return;
     QCoreApplication::processEvents();
+    m_sinceLastPass.restart();
 }
 
 } // namespace ladewart

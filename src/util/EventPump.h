@@ -1,7 +1,7 @@
 // Lets waiting window messages run during long loops on the one UI thread.
 #pragma once
 
-#include <QtGlobal>
+#include <QElapsedTimer>
 
 namespace ladewart {
 
@@ -23,11 +23,16 @@ private:
     int m_counter = 0;
 };
 
-// The real pump: Qt's event processing.
+// The real pump: Qt's event processing. A pass costs a system call even when nothing waits, so
+// calls that come quicker than once a millisecond are let through only once a millisecond: a tight
+// loop stays responsive without paying for a pass on every step.
 class QtEventPump final : public EventPump
 {
 public:
     void processEvents() override;
+
+private:
+    QElapsedTimer m_sinceLastPass;
 };
 
 } // namespace ladewart

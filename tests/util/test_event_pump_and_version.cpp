@@ -2,6 +2,7 @@
 #include "util/VersionText.h"
 
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace ladewart;
@@ -55,10 +56,16 @@ void TestEventPumpAndVersion::pumpHonoursItsLimit()
 void TestEventPumpAndVersion::qtPumpDeliversWaitingEvents()
 {
     QtEventPump pump;
-    bool delivered = false;
-    QTimer::singleShot(0, this, [&] { delivered = true; });
+    int delivered = 0;
+    QTimer::singleShot(0, this, [&] { ++delivered; });
     pump.processEvents();
-    QVERIFY(delivered);
+    QCOMPARE(delivered, 1);
+
+    // After a pause longer than its throttle the next call runs a pass again.
+    QTimer::singleShot(0, this, [&] { ++delivered; });
+    QThread::msleep(3);
+    pump.processEvents();
+    QCOMPARE(delivered, 2);
 }
 
 void TestEventPumpAndVersion::versionText_data()
