@@ -46,8 +46,13 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
     connect(m_window.get(), &MainWindow::fieldLeft, &m_entryChecks, &EntryChecks::FtpTB_Validate);
     // Only a clearing by the user logs "wieder DE-aktiviert." and refreshes the status; the
     // program's own clearings (failed activation, error stop, folder picker) only stop the clock.
-    connect(m_window.get(), &MainWindow::watchClearedByUser, this,
-            [this] { m_engine.SetWatchActive(false); });
+    // A clearing during a poll cycle is carried out after it, unless the user has ticked the box again.
+    connect(m_window.get(), &MainWindow::watchClearedByUser, this, [this] {
+        m_engine.runWhenIdle([this] {
+            if (!m_settings.watchActive())
+                m_engine.SetWatchActive(false);
+        });
+    });
     connect(m_window.get(), &MainWindow::folderButtonClicked, this,
             [this] { m_folderChooser.ChooseLocalFolder(m_window.get()); });
     connect(m_window.get(), &MainWindow::pictureClicked, this, [this] { m_help.OpenMakerSite(); });

@@ -22,6 +22,8 @@ private slots:
     void tickingStartsMonitoringAndDisablesTheSwitchesMeanwhile();
     void clearingByTheUserLogsAndShowsStopped();
     void clearingByTheProgramOnlyStopsTheClock();
+    void clearingDuringAPollCycle_data();
+    void clearingDuringAPollCycle();
     void subfolderSwitchReprimesQuietly();
 
 private:
@@ -132,6 +134,45 @@ void TestActivationWindow::clearingByTheProgramOnlyStopsTheClock()
     QVERIFY(!rig.ticker.isActive());
     QVERIFY(!rig.logged(QStringLiteral("FTP-Ladewart wieder DE-aktiviert.")));
     QVERIFY(rig->tray().tip().endsWith(QStringLiteral(" - aktiv")));
+}
+
+void TestActivationWindow::clearingDuringAPollCycle_data()
+{
+    QTest::addColumn<bool>("tickedAgain");
+    QTest::newRow("cleared") << false;
+    QTest::newRow("cleared and ticked again") << true;
+}
+
+void TestActivationWindow::clearingDuringAPollCycle()
+{
+    QFETCH(bool, tickedAgain);
+    ShellRig rig;
+    startReady(rig);
+    watchBox(rig)->click();
+    bool clicked = false;
+    rig.pump.onProcessEvents = [&] {
+        if (!rig->engine().PollBusy() || clicked)
+            return;
+        clicked = true;
+        watchBox(rig)->click();
+        if (tickedAgain)
+            watchBox(rig)->click();
+        // Nothing is logged under the running cycle.
+        QVERIFY(!rig.logged(QStringLiteral("FTP-Ladewart wieder DE-aktiviert.")));
+    };
+    for (int second = 0; second < 3; ++second)
+        rig.ticker.tick();
+    QVERIFY(clicked);
+    const auto count = [&rig](const QString& event) {
+        int lines = 0;
+        for (const QString& line : rig.logLines())
+            lines += line.endsWith(QLatin1Char(' ') + event) ? 1 : 0;
+        return lines;
+    };
+    QCOMPARE(count(QStringLiteral("FTP-Ladewart wieder DE-aktiviert.")), tickedAgain ? 0 : 1);
+    QCOMPARE(count(QStringLiteral("FTP-Ladewart aktiviert.")), tickedAgain ? 2 : 1);
+    QCOMPARE(rig.ticker.isActive(), tickedAgain);
+    QCOMPARE(rig->tray().tip().endsWith(QStringLiteral(" - aktiv")), tickedAgain);
 }
 
 void TestActivationWindow::subfolderSwitchReprimesQuietly()
