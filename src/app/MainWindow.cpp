@@ -271,17 +271,21 @@ QWidget* MainWindow::BuildFrame()
         textRow(row++, index, MakeTextBox(index), 4);
 
     // Rows 9 to 12: switches left, lists and the deletion question right.
-    const std::array<std::pair<const char*, Switch>, 4> leftSwitches{{
-        {"Ladewart aktiv: ", Switch::Watch},
-        {"Fehler ignorieren: ", Switch::IgnoreErrors},
-        {"Sounds abspielen: ", Switch::Sound},
-        {"Autostart aktiv: ", Switch::AutoStart},
+    struct SwitchRow
+    {
+        const char* label;
+        const char* name;
+        Switch which;
+    };
+    const std::array<SwitchRow, 4> leftSwitches{{
+        {"Ladewart aktiv: ", "LadewartActiveChk", Switch::Watch},
+        {"Fehler ignorieren: ", "IgnoreErrorsChk", Switch::IgnoreErrors},
+        {"Sounds abspielen: ", "PlaySoundsChk", Switch::Sound},
+        {"Autostart aktiv: ", "AutoStartChk", Switch::AutoStart},
     }};
-    const std::array<const char*, 4> switchNames{"LadewartActiveChk", "IgnoreErrorsChk", "PlaySoundsChk",
-                                                 "AutoStartChk"};
     for (size_t i = 0; i < leftSwitches.size(); ++i) {
-        QCheckBox* box = MakeCheckBox(Text(switchNames[i]), leftSwitches[i].second);
-        label(Text(leftSwitches[i].first), box, row + int(i), 0);
+        QCheckBox* box = MakeCheckBox(Text(leftSwitches[i].name), leftSwitches[i].which);
+        label(Text(leftSwitches[i].label), box, row + int(i), 0);
         grid->addWidget(box, row + int(i), 1);
     }
     m_caseList = MakeList(QStringLiteral("ULcaseList"), &WatchSettings::setUlCase);

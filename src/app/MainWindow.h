@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/UserInterface.h"
+#include "settings/WatchSettings.h"
 
 #include <QMainWindow>
 
@@ -18,8 +19,6 @@ class QLineEdit;
 namespace ladewart {
 
 class TrayIcon;
-class WatchSettings;
-enum class Switch : int;
 
 class MainWindow : public QMainWindow, public UserInterface
 {
@@ -84,8 +83,8 @@ private:
 
     WatchSettings& m_settings;
     TrayIcon& m_tray;
-    std::array<QLineEdit*, 8> m_boxes{};
-    std::array<QCheckBox*, 7> m_checks{};
+    std::array<QLineEdit*, TextFieldCount> m_boxes{};
+    std::array<QCheckBox*, SwitchCount> m_checks{};
     std::array<QLabel*, 3> m_images{};
     QComboBox* m_intervalList = nullptr;
     QComboBox* m_caseList = nullptr;
