@@ -77,6 +77,13 @@ MessageBoxes::Answer AnswerOf(int button)
     }
 }
 
+// Message texts break lines with CR (alone or before LF); a Qt label breaks only at LF.
+QString DisplayText(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 } // namespace
 
 QString MessageBoxes::Title()
@@ -92,7 +99,7 @@ MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const
         automatic.shown.append({icon, text, buttons});
         return automatic.queued.isEmpty() ? defaultAnswer : automatic.queued.dequeue();
     }
-    QMessageBox box(BoxIcon(icon), Title(), text, BoxButtons(buttons), parent);
+    QMessageBox box(BoxIcon(icon), Title(), DisplayText(text), BoxButtons(buttons), parent);
     box.setDefaultButton(BoxButton(defaultAnswer));
     const Answer answer = AnswerOf(box.exec());
     // Closing a Yes/No box by its close button is a No, never a Cancel nobody offered.

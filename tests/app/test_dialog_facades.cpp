@@ -96,12 +96,12 @@ void TestDialogFacades::messageBoxes()
         box->button(QMessageBox::StandardButton(clicked))->click();
     });
     const MessageBoxes::Answer answer =
-        MessageBoxes::show(nullptr, MessageIcon(icon), QStringLiteral("Zeile 1\rZeile 2"),
+        MessageBoxes::show(nullptr, MessageIcon(icon), QStringLiteral("Zeile 1\rZeile 2\r\nZeile 3"),
                            MessageBoxes::Buttons(buttons), MessageBoxes::Answer(defaultAnswer));
     QCOMPARE(int(answer), expected);
     QCOMPARE(title, QStringLiteral("FTP-Ladewart"));
     QCOMPARE(shownIcon, icons.value(icon));
-    QCOMPARE(text, QStringLiteral("Zeile 1\rZeile 2"));
+    QCOMPARE(text, QStringLiteral("Zeile 1\nZeile 2\nZeile 3")); // shown on three lines
     QVERIFY(defaultButton);
     QCOMPARE(defaultButton, expectedDefault);
 }
