@@ -15,8 +15,8 @@ using ladewart::test::TempTree;
 
 namespace {
 
-// The Exec value of a desktop entry split into its arguments by the rules of the Desktop Entry
-// Desktop Entry rules: string escapes first, then quoting, with "%%" as the only field code allowed.
+// The Exec value of a desktop entry split into its arguments by the Desktop Entry rules:
+// string escapes first, then quoting, with "%%" as the only field code allowed.
 QStringList ParseExecValue(const QString& raw, bool* ok)
 {
     QString value;
