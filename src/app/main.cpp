@@ -1,12 +1,12 @@
 // The desktop program ftp-ladewart: the main window over the watch engine, with a tray icon.
 #include "app/ApplicationShell.h"
-#include "app/TerminationSignal.h"
 #include "desktop/DialogFolderPicker.h"
 #include "desktop/PlatformAutostartStore.h"
 #include "desktop/SoundEffectPlayer.h"
 #include "engine/Ticker.h"
 #include "util/AppLocations.h"
 #include "util/EventPump.h"
+#include "util/StopSignals.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -38,9 +38,9 @@ int main(int argc, char* argv[])
     environment.pump = &pump;
 
     ApplicationShell shell(environment);
-    TerminationSignal termination;
-    QObject::connect(&termination, &TerminationSignal::terminationRequested, &shell,
-                     &ApplicationShell::EndProgram);
+    // Ctrl+C and SIGTERM (the system or the session ending the program) run the ordinary shut-down.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &shell, &ApplicationShell::EndProgram);
     QObject::connect(&shell, &ApplicationShell::finished, &app, [] { QCoreApplication::exit(0); });
 
     shell.Form_Load(QApplication::arguments().mid(1));

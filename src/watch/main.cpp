@@ -9,7 +9,7 @@
 #include "settings/WatchSettings.h"
 #include "util/EventPump.h"
 #include "watch/ConsoleUserInterface.h"
-#include "watch/StopSignals.h"
+#include "util/StopSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

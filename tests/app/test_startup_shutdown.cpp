@@ -1,9 +1,9 @@
 // Start-up with its command line, the hidden start, and the ways the program is hidden or ended.
 #include "ShellRig.h"
 
-#include "app/TerminationSignal.h"
 #include "desktop/TrayIcon.h"
 #include "settings/WatchSettings.h"
+#include "util/StopSignals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -296,8 +296,8 @@ void TestStartupShutdown::terminationSignalRequestsTheEnd()
 {
     ShellRig rig;
     rig->Form_Load({});
-    TerminationSignal termination;
-    connect(&termination, &TerminationSignal::terminationRequested, &*rig, &ApplicationShell::EndProgram);
+    StopSignals stopSignals;
+    connect(&stopSignals, &StopSignals::stopRequested, &*rig, &ApplicationShell::EndProgram);
     QSignalSpy finished(&*rig, &ApplicationShell::finished);
     std::raise(SIGTERM);
     QVERIFY(finished.wait(10000));

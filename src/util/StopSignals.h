@@ -1,5 +1,5 @@
 // Turns SIGINT and SIGTERM (Ctrl+C and friends on Windows) into a signal handled in the event loop,
-// so that a stop never interrupts a transfer half-way.
+// so that a stop never interrupts a transfer half-way and the programs end through their own shut-down.
 #pragma once
 
 #include <QObject>

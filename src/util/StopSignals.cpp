@@ -1,4 +1,4 @@
-#include "watch/StopSignals.h"
+#include "util/StopSignals.h"
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
