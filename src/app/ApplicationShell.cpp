@@ -24,9 +24,9 @@ const QString ProductTitle = QStringLiteral("FTP-Ladewart");
 
 ApplicationShell::ApplicationShell(const Environment& environment, QObject* parent)
     : QObject(parent), m_environment(environment),
-      m_log(environment.dataFolder + ProductTitle + QStringLiteral("-Protokoll.txt")),
+      m_log(ActivityLog::DefaultLogFileName(environment.dataFolder)),
       m_definitions(m_settings, *environment.autostart,
-                    environment.dataFolder + QStringLiteral("Unbenannte FTP-Einstellung.ftplw")),
+                    DefinitionFiles::DefaultDefinitionFileName(environment.dataFolder)),
       m_tray(environment.trayAvailable), m_window(std::make_unique<MainWindow>(m_settings, m_tray)),
       m_sounds(m_settings, *environment.player, *environment.pump, environment.resourceFolder),
       m_engine(m_settings, m_definitions, *m_window, m_sounds, m_log, *environment.pump, *environment.ticker),

@@ -22,13 +22,13 @@ QByteArray LineEnd()
 } // namespace
 
 ActivityLog::ActivityLog(const QString& logFileName)
-    : m_logFileName(logFileName.isEmpty() ? DefaultLogFileName() : logFileName)
+    : m_logFileName(logFileName.isEmpty() ? DefaultLogFileName(DataFolder()) : logFileName)
 {
 }
 
-QString ActivityLog::DefaultLogFileName()
+QString ActivityLog::DefaultLogFileName(const QString& dataFolder)
 {
-    return DataFolder() + QStringLiteral("FTP-Ladewart-Protokoll.txt");
+    return dataFolder + QStringLiteral("FTP-Ladewart-Protokoll.txt");
 }
 
 void ActivityLog::WriteLog(const QString& text)

@@ -11,8 +11,8 @@ class ActivityLog
 public:
     explicit ActivityLog(const QString& logFileName = {});
 
-    // The data folder (beside the program, or per user when installed) + "FTP-Ladewart-Protokoll.txt".
-    static QString DefaultLogFileName();
+    // dataFolder + "FTP-Ladewart-Protokoll.txt"; the program passes DataFolder().
+    static QString DefaultLogFileName(const QString& dataFolder);
 
     QString LogFileName() const { return m_logFileName; }
 

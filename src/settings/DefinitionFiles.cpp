@@ -5,7 +5,6 @@
 #include "settings/EntryRules.h"
 #include "settings/Scrambler.h"
 #include "settings/WatchSettings.h"
-#include "util/AppLocations.h"
 #include "util/PathHelpers.h"
 #include "util/TextHelpers.h"
 #include "util/VersionText.h"
@@ -64,9 +63,9 @@ DefinitionFiles::DefinitionFiles(WatchSettings& settings, AutostartStore& autost
     });
 }
 
-QString DefinitionFiles::DefaultDefinitionFileName()
+QString DefinitionFiles::DefaultDefinitionFileName(const QString& dataFolder)
 {
-    return DataFolder() + QStringLiteral("Unbenannte FTP-Einstellung") + DefinitionExtension;
+    return dataFolder + QStringLiteral("Unbenannte FTP-Einstellung") + DefinitionExtension;
 }
 
 void DefinitionFiles::MigrateIniFile(QString& path)

@@ -25,12 +25,13 @@ class DefinitionFiles : public QObject
     Q_DISABLE_COPY_MOVE(DefinitionFiles)
 
 public:
-    // defaultDefinitionFile: the untitled definition file (DefaultDefinitionFileName() in the program).
+    // defaultDefinitionFile: the untitled definition file (DefaultDefinitionFileName(DataFolder()) in the
+    // program).
     DefinitionFiles(WatchSettings& settings, AutostartStore& autostart, const QString& defaultDefinitionFile,
                     QObject* parent = nullptr);
 
-    // The data folder + "Unbenannte FTP-Einstellung.ftplw".
-    static QString DefaultDefinitionFileName();
+    // dataFolder + "Unbenannte FTP-Einstellung.ftplw"; the program passes DataFolder().
+    static QString DefaultDefinitionFileName(const QString& dataFolder);
 
     // "X.INI" (any case) is renamed to "X.ftplw"; path follows only when the rename succeeded.
     static void MigrateIniFile(QString& path);

@@ -7,9 +7,10 @@
 #include "settings/AutostartStore.h"
 #include "settings/DefinitionFiles.h"
 #include "settings/WatchSettings.h"
+#include "util/AppLocations.h"
 #include "util/EventPump.h"
-#include "watch/ConsoleUserInterface.h"
 #include "util/StopSignals.h"
+#include "watch/ConsoleUserInterface.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ QString HelpText()
                "Optionen:\n"
                "  --log DATEI   das Protokoll in DATEI schreiben statt in\n"
                "                ") +
-           ActivityLog::DefaultLogFileName() +
+           ActivityLog::DefaultLogFileName(DataFolder()) +
            QStringLiteral("\n"
                           "  -h, --help    diese Hilfe anzeigen\n"
                           "\n"
@@ -109,7 +110,8 @@ int main(int argc, char* argv[])
 
     WatchSettings settings;
     NoAutostartStore autostart;
-    DefinitionFiles definitions(settings, autostart, DefinitionFiles::DefaultDefinitionFileName());
+    DefinitionFiles definitions(settings, autostart,
+                                DefinitionFiles::DefaultDefinitionFileName(DataFolder()));
     definitions.setCurrentDefinitionFile(definitionPath);
     definitions.SaveLoadSettings(Load);
     definitions.setSettingsReady(true);

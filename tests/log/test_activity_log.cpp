@@ -113,7 +113,7 @@ void TestActivityLog::fileNameRules()
 
 void TestActivityLog::defaultLocationFollowsTheDataFolder()
 {
-    QCOMPARE(ActivityLog::DefaultLogFileName(), DataFolder() + "FTP-Ladewart-Protokoll.txt");
+    QCOMPARE(ActivityLog::DefaultLogFileName(DataFolder()), DataFolder() + "FTP-Ladewart-Protokoll.txt");
     // In a build tree the program's own folder is the data folder.
     QVERIFY(!IsInstalled());
     QCOMPARE(DataFolder(), AppFolder());

@@ -149,7 +149,8 @@ void TestDefinitionFiles::startsWithTheDefaultFile()
     QCOMPARE(f.files.CurrentDefinitionFile(), f.files.DefaultDefinitionFile());
     QCOMPARE(f.files.Caption(), QString("FTP-Ladewart"));
     QVERIFY(!f.files.SettingsReady());
-    QCOMPARE(DefinitionFiles::DefaultDefinitionFileName(), DataFolder() + "Unbenannte FTP-Einstellung.ftplw");
+    QCOMPARE(DefinitionFiles::DefaultDefinitionFileName(DataFolder()),
+             DataFolder() + "Unbenannte FTP-Einstellung.ftplw");
 }
 
 void TestDefinitionFiles::firstStartWithoutAnyFile()
