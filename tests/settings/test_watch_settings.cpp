@@ -1,0 +1,149 @@
+// The live settings store: its defaults, and change signals that fire on a real change only.
+#include "settings/WatchSettings.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ladewart;
+
+class TestWatchSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsWithTheDefaults_data();
+    void startsWithTheDefaults();
+    void textChangeSignalsOnceAndNotForAnEqualText();
+    void textsOutsideTheEightFieldsAreIgnored();
+    void listChangesSignalOnceAndNotForAnEqualIndex();
+    void switchChangesSignalOnceAndNotForAnEqualState();
+    void namedGettersReadTheirOwnField();
+};
+
+void TestWatchSettings::startsWithTheDefaults_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("remote folder") << int(RemoteDir) << "/verzeichnis/auf/dem/server";
+    QTest::newRow("user name") << int(UserName) << "Benutzer-Name";
+    QTest::newRow("password") << int(Password) << "mOntag9e";
+    QTest::newRow("text types") << int(TextTypes) << ".htm .html .shtml .pl .php .php3 .php4 .txt .inc .htt";
+    QTest::newRow("ignore patterns") << int(IgnorePatterns) << "\\temp \\tmp \\backups";
+    QTest::newRow("binary types") << int(BinaryTypes)
+                                  << ".jpe .jpg .png .gif .com .exe .zip .rar .class .wav";
+}
+
+void TestWatchSettings::startsWithTheDefaults()
+{
+    QFETCH(int, index);
+    QFETCH(QString, expected);
+    WatchSettings settings;
+    QCOMPARE(WatchSettings::defaultText(index), expected);
+    QCOMPARE(settings.text(index), expected);
+}
+
+void TestWatchSettings::textChangeSignalsOnceAndNotForAnEqualText()
+{
+    WatchSettings settings;
+    QSignalSpy changes(&settings, &WatchSettings::textChanged);
+
+    settings.setText(ServerName, QStringLiteral("ftp.example.org"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).at(0).toInt(), int(ServerName));
+    QCOMPARE(changes.at(0).at(1).toString(), QStringLiteral("ftp.example.org"));
+    QCOMPARE(settings.serverName(), QStringLiteral("ftp.example.org"));
+
+    settings.setText(ServerName, QStringLiteral("ftp.example.org"));
+    settings.setText(UserName, WatchSettings::defaultText(UserName));
+    QCOMPARE(changes.size(), 1);
+
+    // Blanks count: the store keeps what was typed, the tidying happens elsewhere.
+    settings.setText(ServerName, QStringLiteral("ftp.example.org "));
+    QCOMPARE(changes.size(), 2);
+}
+
+void TestWatchSettings::textsOutsideTheEightFieldsAreIgnored()
+{
+    WatchSettings settings;
+    QSignalSpy changes(&settings, &WatchSettings::textChanged);
+    settings.setText(-1, QStringLiteral("x"));
+    settings.setText(TextFieldCount, QStringLiteral("x"));
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(settings.text(-1), QString());
+    QCOMPARE(settings.text(TextFieldCount), QString());
+    QCOMPARE(WatchSettings::defaultText(TextFieldCount), QString());
+}
+
+void TestWatchSettings::listChangesSignalOnceAndNotForAnEqualIndex()
+{
+    WatchSettings settings;
+    // Nothing is selected before the first load.
+    QCOMPARE(settings.interval(), -1);
+    QCOMPARE(settings.ulCase(), -1);
+    QSignalSpy intervals(&settings, &WatchSettings::intervalChanged);
+    QSignalSpy cases(&settings, &WatchSettings::ulCaseChanged);
+
+    settings.setInterval(4);
+    settings.setInterval(4);
+    settings.setUlCase(2);
+    settings.setUlCase(2);
+    QCOMPARE(intervals.size(), 1);
+    QCOMPARE(intervals.at(0).at(0).toInt(), 4);
+    QCOMPARE(cases.size(), 1);
+    QCOMPARE(cases.at(0).at(0).toInt(), 2);
+    QCOMPARE(settings.interval(), 4);
+    QCOMPARE(settings.ulCase(), 2);
+}
+
+void TestWatchSettings::switchChangesSignalOnceAndNotForAnEqualState()
+{
+    WatchSettings settings;
+    QSignalSpy changes(&settings, &WatchSettings::switchChanged);
+    for (int i = 0; i < SwitchCount; ++i)
+        QVERIFY(!settings.isOn(Switch(i)));
+
+    settings.setSwitch(Switch::NoSubDir, false);
+    QCOMPARE(changes.size(), 0);
+    settings.setSwitch(Switch::NoSubDir, true);
+    settings.setSwitch(Switch::NoSubDir, true);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).at(0).value<Switch>(), Switch::NoSubDir);
+    QCOMPARE(changes.at(0).at(1).toBool(), true);
+    // Only the switch that was set changed.
+    for (int i = 0; i < SwitchCount; ++i)
+        QCOMPARE(settings.isOn(Switch(i)), Switch(i) == Switch::NoSubDir);
+
+    settings.setSwitch(Switch::NoSubDir, false);
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes.at(1).at(1).toBool(), false);
+}
+
+void TestWatchSettings::namedGettersReadTheirOwnField()
+{
+    WatchSettings settings;
+    for (int i = 0; i < TextFieldCount; ++i)
+        settings.setText(i, QStringLiteral("feld %1").arg(i));
+    const QStringList named{settings.serverName(),     settings.remoteDir(),  settings.userName(),
+                            settings.password(),       settings.localDir(),   settings.textTypes(),
+                            settings.ignorePatterns(), settings.binaryTypes()};
+    for (int i = 0; i < TextFieldCount; ++i)
+        QCOMPARE(named.at(i), QStringLiteral("feld %1").arg(i));
+
+    const QList<std::pair<Switch, bool (WatchSettings::*)() const>> switches{
+        {Switch::ConfDel, &WatchSettings::confirmDelete},
+        {Switch::Sound, &WatchSettings::playSounds},
+        {Switch::Passiv, &WatchSettings::passive},
+        {Switch::NoSubDir, &WatchSettings::noSubDir},
+        {Switch::IgnoreErrors, &WatchSettings::ignoreErrors},
+        {Switch::Watch, &WatchSettings::watchActive},
+        {Switch::AutoStart, &WatchSettings::autoStart}};
+    for (const auto& [which, getter] : switches) {
+        settings.setSwitch(which, true);
+        QVERIFY((settings.*getter)());
+        settings.setSwitch(which, false);
+        QVERIFY(!(settings.*getter)());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWatchSettings)
+#include "test_watch_settings.moc"
