@@ -119,13 +119,17 @@ void DefinitionFiles::UpdateCaption()
 
 void DefinitionFiles::WriteSettings()
 {
-    // A key that cannot be written is passed over silently; the live settings keep their values.
-    WriteValue(QStringLiteral("V"), VersionText(257));
-    WriteValue(QStringLiteral("FTP"), ScrambleText(PackedTextFields(m_settings), true));
-    WriteValue(QStringLiteral("Intervall"), QString::number(m_settings.interval()));
-    WriteValue(QStringLiteral("ULcase"), QString::number(m_settings.ulCase()));
+    QList<std::pair<QString, QString>> values{
+        {QStringLiteral("V"), VersionText(257)},
+        {QStringLiteral("FTP"), ScrambleText(PackedTextFields(m_settings), true)},
+        {QStringLiteral("Intervall"), QString::number(m_settings.interval())},
+        {QStringLiteral("ULcase"), QString::number(m_settings.ulCase())},
+    };
     for (const SwitchKey& entry : SwitchKeys)
-        WriteValue(entry.key, m_settings.isOn(entry.which) ? QStringLiteral("1") : QStringLiteral("0"));
+        values.append({entry.key, m_settings.isOn(entry.which) ? QStringLiteral("1") : QStringLiteral("0")});
+    // All ten keys in one replacement of the file: a save that cannot finish leaves the file as it was,
+    // never half old, half new. A failure is silent; the live settings keep their values.
+    m_ini.WriteIniValues(Section, values, m_currentDefinitionFile);
     SetAutostart();
 }
 
@@ -161,11 +165,6 @@ int DefinitionFiles::ReadNumber(const QString& key, int defaultValue)
     bool ok = false;
     const int number = CutAtNul(ReadValue(key, QString::number(defaultValue))).toInt(&ok);
     return ok ? number : defaultValue;
-}
-
-void DefinitionFiles::WriteValue(const QString& key, const QString& value)
-{
-    m_ini.WriteIniValue(Section, key, value, m_currentDefinitionFile);
 }
 
 } // namespace ladewart

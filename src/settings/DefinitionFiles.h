@@ -64,7 +64,6 @@ private:
     void ReadSettings(SettingsMode mode);
     QString ReadValue(const QString& key, const QString& defaultValue);
     int ReadNumber(const QString& key, int defaultValue);
-    void WriteValue(const QString& key, const QString& value);
 
     WatchSettings& m_settings;
     AutostartStore& m_autostart;

@@ -195,6 +195,12 @@ QString IniFile::ReadIniValue(const QString& section, const QString& key, const 
 bool IniFile::WriteIniValue(const QString& section, const QString& key, const QString& value,
                             const QString& file)
 {
+    return WriteIniValues(section, {{key, value}}, file);
+}
+
+bool IniFile::WriteIniValues(const QString& section, const QList<std::pair<QString, QString>>& values,
+                             const QString& file)
+{
     const QString path = Resolve(file);
     if (path.isEmpty())
         return false;
@@ -208,16 +214,18 @@ bool IniFile::WriteIniValue(const QString& section, const QString& key, const QS
         lines = SplitLines(*bytes);
     }
 
-    const Location found = Locate(lines, section, key);
-    if (found.key >= 0) {
-        lines[found.key].text = ToWindows1252Lossy(found.keyName + QLatin1Char('=') + value);
-    } else if (found.header >= 0) {
-        InsertLine(lines, found.lastContent + 1, key + QLatin1Char('=') + value);
-    } else {
-        if (!lines.isEmpty())
-            InsertLine(lines, lines.size(), QString());
-        InsertLine(lines, lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
-        InsertLine(lines, lines.size(), key + QLatin1Char('=') + value);
+    for (const auto& [key, value] : values) {
+        const Location found = Locate(lines, section, key);
+        if (found.key >= 0) {
+            lines[found.key].text = ToWindows1252Lossy(found.keyName + QLatin1Char('=') + value);
+        } else if (found.header >= 0) {
+            InsertLine(lines, found.lastContent + 1, key + QLatin1Char('=') + value);
+        } else {
+            if (!lines.isEmpty())
+                InsertLine(lines, lines.size(), QString());
+            InsertLine(lines, lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
+            InsertLine(lines, lines.size(), key + QLatin1Char('=') + value);
+        }
     }
     return SaveLines(path, lines, isNew);
 }

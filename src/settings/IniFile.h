@@ -2,8 +2,11 @@
 // leaving every other byte of the file as it was.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+
+#include <utility>
 
 namespace ladewart {
 
@@ -24,6 +27,11 @@ public:
     // section and the file when missing; same remembered-file rule. The file is replaced as a whole
     // or not at all; a new file is readable by its owner only. False when nothing was written.
     bool WriteIniValue(const QString& section, const QString& key, const QString& value, const QString& file);
+
+    // Several keys written one after the other as WriteIniValue would, but the file is replaced only
+    // once, so a record of several keys is never stored half old, half new.
+    bool WriteIniValues(const QString& section, const QList<std::pair<QString, QString>>& values,
+                        const QString& file);
 
     // The file that the last call named; empty before the first one.
     QString RememberedFile() const { return m_rememberedFile; }

@@ -8,12 +8,18 @@
 #include "util/AppLocations.h"
 #include "util/VersionText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace ladewart;
 using test::TempTree;
@@ -40,6 +46,35 @@ public:
     int adds = 0;
     int removes = 0;
 };
+
+#ifdef Q_OS_UNIX
+// While it lives, no file of this process may grow beyond the limit: a write fails halfway as on a
+// full disk. It binds root too.
+class FileSizeLimit
+{
+    Q_DISABLE_COPY_MOVE(FileSizeLimit)
+
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_oldHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+    bool m_active = false;
+};
+#endif
 
 // A settings record with its definition files in a temporary folder.
 struct Fixture
@@ -137,6 +172,7 @@ private slots:
     void saveKeepsOtherSectionsAndKeys();
     void longTextsSurvive();
     void saveIntoMissingFolderIsSilent();
+    void saveThatCannotFinishLeavesTheFileAsItWas();
     void definitionNameAndCaption_data();
     void definitionNameAndCaption();
     void migrateIniFile_data();
@@ -527,6 +563,43 @@ void TestDefinitionFiles::saveIntoMissingFolderIsSilent()
     QCOMPARE(f.settings.text(ServerName), QString("bleibt"));
     QVERIFY(f.autostart.entries.contains(path));
     QCOMPARE(f.files.Caption(), QString("FTP-Ladewart - [weg]"));
+}
+
+void TestDefinitionFiles::saveThatCannotFinishLeavesTheFileAsItWas()
+{
+#ifdef Q_OS_UNIX
+    Fixture f;
+    f.files.setSettingsReady(true);
+    f.settings.setInterval(3);
+    f.files.SaveLoadSettings(Save);
+    const QString path = f.files.CurrentDefinitionFile();
+    const QByteArray before = Content(path);
+
+    // The new record holds a text whose stored form cannot fit, and small keys that would.
+    f.settings.setInterval(11);
+    f.settings.setSwitch(Switch::Sound, true);
+    f.settings.setText(IgnorePatterns, QString(20000, QLatin1Char('x')));
+    {
+        FileSizeLimit limit(16 * 1024);
+        QVERIFY(limit.isActive());
+        f.files.SaveLoadSettings(Save);
+    }
+    QCOMPARE(Content(path), before);
+    QCOMPARE(QDir(f.tree.root()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path).fileName()});
+
+    // With room again the same save goes through whole.
+    f.files.SaveLoadSettings(Save);
+    WatchSettings reloaded;
+    FakeAutostartStore autostart;
+    DefinitionFiles loader(reloaded, autostart, path);
+    loader.SaveLoadSettings(Load);
+    QCOMPARE(reloaded.interval(), 11);
+    QVERIFY(reloaded.playSounds());
+    QCOMPARE(reloaded.text(IgnorePatterns), f.settings.text(IgnorePatterns));
+#else
+    QSKIP("needs a file size limit");
+#endif
 }
 
 void TestDefinitionFiles::definitionNameAndCaption_data()

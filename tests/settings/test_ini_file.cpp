@@ -38,6 +38,7 @@ private slots:
     void write_data();
     void write();
     void writingTheSameKeyAgainReplacesIt();
+    void severalKeysAtOnceActLikeSingleWrites();
     void rememberedFile();
     void longValueReadsBackWhole();
     void randomBytesSurviveAWrite();
@@ -173,6 +174,26 @@ void TestIniFile::writingTheSameKeyAgainReplacesIt()
     QVERIFY(ini.WriteIniValue("COMMON", "v", "2.0", path));
     QCOMPARE(Content(path), QByteArray("[Common]\r\nV=2.0\r\nFTP=ABCD\r\n"));
     QCOMPARE(QDir(tree.root()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.ftplw"});
+}
+
+void TestIniFile::severalKeysAtOnceActLikeSingleWrites()
+{
+    const QByteArray before("; Notiz\r\n[common]\r\nb=alt\r\n\r\n[Andere]\r\nA=1\r\n");
+    const QList<std::pair<QString, QString>> values{{"A", "1"}, {"B", "2"}, {"C", "3"}, {"a", "4"}};
+    TempTree tree;
+    const QString one = tree.file("einzeln.ftplw", before);
+    const QString all = tree.file("zusammen.ftplw", before);
+    IniFile ini;
+    for (const auto& [key, value] : values)
+        QVERIFY(ini.WriteIniValue("Common", key, value, one));
+    QVERIFY(ini.WriteIniValues("Common", values, all));
+    QCOMPARE(Content(all), Content(one));
+    QCOMPARE(Content(all), QByteArray("; Notiz\r\n[common]\r\nb=2\r\nA=4\r\nC=3\r\n\r\n[Andere]\r\nA=1\r\n"));
+    QCOMPARE(ini.RememberedFile(), all);
+
+    const QString fresh = tree.path("neu.ftplw");
+    QVERIFY(ini.WriteIniValues("Common", values, fresh));
+    QCOMPARE(Content(fresh), QByteArray("[Common]\r\nA=4\r\nB=2\r\nC=3\r\n"));
 }
 
 void TestIniFile::rememberedFile()
