@@ -24,9 +24,16 @@ QString LocalFolderChooser::Prompt()
 
 void LocalFolderChooser::ChooseLocalFolder(QWidget* owner)
 {
+    // A click the cycle held back shows no dialog yet, so the user is apt to click again.
+    if (m_requested)
+        return;
+    m_requested = true;
     // The owner may be gone by the time a deferred command runs.
     const QPointer<QWidget> guardedOwner(owner);
-    m_runWhenIdle([this, guardedOwner] { chooseNow(guardedOwner.data()); });
+    m_runWhenIdle([this, guardedOwner] {
+        chooseNow(guardedOwner.data());
+        m_requested = false;
+    });
 }
 
 void LocalFolderChooser::chooseNow(QWidget* owner)

@@ -28,7 +28,8 @@ public:
 
     // The click on the folder button. The folder must not change under a running poll cycle,
     // and waiting for it here could never end (the cycle resumes only after this returns), so
-    // the whole command is handed to the idle runner.
+    // the whole command is handed to the idle runner. Clicks while one is waiting for the cycle
+    // or its dialog is open add nothing: one click, one dialog.
     void ChooseLocalFolder(QWidget* owner);
 
 private:
@@ -37,6 +38,7 @@ private:
     WatchSettings& m_settings;
     FolderPicker& m_picker;
     IdleRunner m_runWhenIdle;
+    bool m_requested = false;
 };
 
 } // namespace ladewart

@@ -28,6 +28,8 @@ public:
     QString PickFolder(QWidget* owner, const QString& prompt) override
     {
         calls += {owner, prompt, m_settings.watchActive(), m_settings.localDir(), pollBusy && pollBusy()};
+        if (whileOpen)
+            whileOpen();
         return answer;
     }
 
@@ -42,6 +44,7 @@ public:
     QString answer;
     QList<Call> calls;
     std::function<bool()> pollBusy;
+    std::function<void()> whileOpen;
 
 private:
     const WatchSettings& m_settings;
@@ -99,6 +102,7 @@ private slots:
     void cancelLeavesTheFolderAndRestoresMonitoring();
     void clickDuringAPollCycleWaitsForItsEnd();
     void clickDuringARealPollCycle();
+    void repeatedClicksOpenOneDialog();
     void dialogPickerNormalisesTheAnswer_data();
     void dialogPickerNormalisesTheAnswer();
     void realPickerBehindTheFolderButton();
@@ -268,6 +272,39 @@ void TestLocalFolderChooser::clickDuringARealPollCycle()
     for (int i = 0; i < 3; ++i)
         QVERIFY(rig.ticker.tick());
     QVERIFY(rig.startLines().isEmpty());
+}
+
+void TestLocalFolderChooser::repeatedClicksOpenOneDialog()
+{
+    WatchSettings settings;
+    settings.setText(LocalDir, QStringLiteral("/alt/"));
+    settings.setSwitch(Switch::Watch, true);
+    ScriptedPicker picker(settings);
+    picker.answer = QStringLiteral("/neu");
+    FakeCycle cycle;
+    cycle.busy = true;
+    LocalFolderChooser chooser(settings, picker, cycle.runner());
+
+    // Held back by the cycle, the button seems dead and gets clicked again.
+    chooser.ChooseLocalFolder(nullptr);
+    chooser.ChooseLocalFolder(nullptr);
+    chooser.ChooseLocalFolder(nullptr);
+    QCOMPARE(cycle.waiting.size(), size_t(1));
+    // A click that reaches the program while the dialog is open adds nothing either.
+    picker.whileOpen = [&chooser] { chooser.ChooseLocalFolder(nullptr); };
+    cycle.finish();
+
+    QCOMPARE(picker.calls.size(), 1);
+    QVERIFY(cycle.waiting.empty());
+    QCOMPARE(settings.localDir(), QStringLiteral("/neu/"));
+    QVERIFY(settings.watchActive());
+
+    // Once the dialog is closed, the next click opens it again.
+    picker.whileOpen = nullptr;
+    picker.answer = QStringLiteral("/danach");
+    chooser.ChooseLocalFolder(nullptr);
+    QCOMPARE(picker.calls.size(), 2);
+    QCOMPARE(settings.localDir(), QStringLiteral("/danach/"));
 }
 
 void TestLocalFolderChooser::dialogPickerNormalisesTheAnswer_data()
