@@ -118,6 +118,8 @@ private slots:
     void execLineStartsTheProgramWithTheFile();
     void desktopLauncherStartsTheProgramWithTheFile_data() { execLineStartsTheProgramWithTheFile_data(); }
     void desktopLauncherStartsTheProgramWithTheFile();
+    void entryPassesTheDesktopFileValidator_data() { execLineStartsTheProgramWithTheFile_data(); }
+    void entryPassesTheDesktopFileValidator();
 
 private:
     // A stand-in for the program, in a folder whose name needs quoting too; it writes its
@@ -337,6 +339,23 @@ void TestXdgAutostartStore::desktopLauncherStartsTheProgramWithTheFile()
     // The launcher does not wait for the program it started.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_tree->path(QStringLiteral("bin dir $x/argv.bin"))), 30000);
     QCOMPARE(standInArguments(), path + QChar());
+}
+
+void TestXdgAutostartStore::entryPassesTheDesktopFileValidator()
+{
+    QFETCH(QString, definition);
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        QSKIP("desktop-file-validate (desktop-file-utils) is not installed");
+    XdgAutostartStore store(m_folder, standInProgram());
+    const QString path = m_tree->path(definition);
+    store.AddAutostartEntry(path, path);
+
+    QProcess validate;
+    validate.start(validator, {store.EntryFile(path)});
+    QVERIFY(validate.waitForFinished(60000));
+    const QByteArray report = validate.readAllStandardOutput() + validate.readAllStandardError();
+    QVERIFY2(validate.exitCode() == 0 && report.isEmpty(), report.constData());
 }
 
 QString TestXdgAutostartStore::standInProgram()
