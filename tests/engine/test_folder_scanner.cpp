@@ -4,6 +4,7 @@
 #include "util/EventPump.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -119,10 +120,49 @@ bool SetTime(const QString& path, qint64 seconds, long nanoseconds, bool ofLinkI
                        ofLinkItself ? AT_SYMLINK_NOFOLLOW : 0) == 0;
 }
 
-bool RunningAsRoot()
+// While it lives, a test that runs as root acts as an ordinary user on the tree, so that access
+// rights bind as they do for the program's users: the tree is handed to that user, and root's own
+// rights come back at the end. Without root it changes nothing.
+class AsOrdinaryUser
 {
-    return ::geteuid() == 0;
-}
+    Q_DISABLE_COPY_MOVE(AsOrdinaryUser)
+
+public:
+    explicit AsOrdinaryUser(const QString& tree)
+    {
+        if (::geteuid() != 0)
+            return;
+        QStringList paths{tree};
+        for (QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            paths.append(it.next());
+        for (const QString& path : std::as_const(paths)) {
+            if (::lchown(QFile::encodeName(path).constData(), Nobody, Nobody) != 0)
+                return;
+        }
+        m_switched = ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
+    }
+
+    ~AsOrdinaryUser()
+    {
+        if (m_switched) {
+            [[maybe_unused]] const int user = ::seteuid(0);
+            [[maybe_unused]] const int group = ::setegid(0);
+        }
+    }
+
+    // False when the switch failed, or the temporary folder lies where that user cannot reach it.
+    bool reaches(const QString& tree) const
+    {
+        return (::geteuid() != 0 || m_switched) &&
+               ::access(QFile::encodeName(tree).constData(), R_OK | X_OK) == 0;
+    }
+
+private:
+    static constexpr uid_t Nobody = 65534;
+    bool m_switched = false;
+};
 
 QString WithoutTrailingSeparator(QString path)
 {
@@ -438,11 +478,12 @@ void TestFolderScanner::startFolderMayBeALink()
 
 void TestFolderScanner::entriesRefusingTheirQueryAreSkipped()
 {
-    if (RunningAsRoot())
-        QSKIP("access rights do not stop root");
     TempTree tree;
     tree.file(QStringLiteral("gesperrt/a.htm"));
     const QString locked = tree.path(QStringLiteral("gesperrt"));
+    const AsOrdinaryUser user(tree.root());
+    if (!user.reaches(tree.root()))
+        QSKIP("no ordinary user can reach the temporary folder");
     // Readable but not searchable: the names can be listed, their metadata cannot be read.
     QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner));
     FolderSnapshot snapshot;
@@ -506,12 +547,13 @@ void TestFolderScanner::subfolderGoneBeforeItsListingFails()
 
 void TestFolderScanner::unreadableSubfolderFails()
 {
-    if (RunningAsRoot())
-        QSKIP("access rights do not stop root; subfolderGoneBeforeItsListingFails covers the failure");
     TempTree tree;
     tree.file(QStringLiteral("oben.htm"));
     tree.file(QStringLiteral("zu/a.htm"));
     const QString locked = tree.path(QStringLiteral("zu"));
+    const AsOrdinaryUser user(tree.root());
+    if (!user.reaches(tree.root()))
+        QSKIP("no ordinary user can reach the temporary folder");
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
 
     FolderSnapshot snapshot;
