@@ -23,12 +23,6 @@ constexpr int FoldersPerGroup = 99; // 10 groups + 990 folders below them = 1,00
 constexpr int FilesPerFolder = 100;
 constexpr int Repetitions = 7;
 
-class NoEventPump final : public EventPump
-{
-public:
-    void processEvents() override {}
-};
-
 bool MakeFiles(const QString& folder)
 {
     if (!QDir().mkpath(folder))
@@ -94,7 +88,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    NoEventPump pump;
+    // The pump the program itself uses, so its cost of once per folder is part of the figure.
+    QtEventPump pump;
     FolderSnapshot snapshot;
     bool scanOk = true;
     const Timing ours =
