@@ -39,13 +39,14 @@ void TestPathHelpers::splitPath_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
+    // Without a separator the folder is not written: it keeps what the caller passed.
     QTest::newRow("bare name") << "readme.txt"
-                               << ""
+                               << "vorher"
                                << "readme.txt";
     QTest::newRow("folder only") << Native("\\data\\") << Native("\\data\\") << "";
     QTest::newRow("folder and name") << Native("\\data\\sub\\a.htm") << Native("\\data\\sub\\") << "a.htm";
     QTest::newRow("empty") << ""
-                           << ""
+                           << "vorher"
                            << "";
 }
 
@@ -54,8 +55,8 @@ void TestPathHelpers::splitPath()
     QFETCH(QString, path);
     QFETCH(QString, folder);
     QFETCH(QString, name);
-    QString gotFolder;
-    QString gotName = "stale";
+    QString gotFolder = "vorher";
+    QString gotName = "vorher";
     SplitPath(path, gotFolder, gotName);
     QCOMPARE(gotFolder, folder);
     QCOMPARE(gotName, name);
@@ -132,6 +133,11 @@ void TestPathHelpers::fileExistsWithWildcards()
     QVERIFY(FileExists(tree.path("ind?x.htm")));
     QVERIFY(!FileExists(tree.path("*.gif")));
     QVERIFY(!FileExists(tree.path("*.dir"))); // only a folder matches
+    QVERIFY(!FileExists(tree.path("fehlt/*.htm")));
+    // As with the system's lookup, wildcards stand only in the last part of the path.
+    tree.file("folder.dir/inner.htm");
+    QVERIFY(FileExists(tree.path("folder.dir/inn*")));
+    QVERIFY(!FileExists(tree.path("*.dir/inner.htm")));
 }
 
 QTEST_GUILESS_MAIN(TestPathHelpers)
