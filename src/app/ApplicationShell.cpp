@@ -116,6 +116,15 @@ void ApplicationShell::Form_Load(const QStringList& arguments)
         m_window->show();
 }
 
+int ApplicationShell::Run(const QStringList& arguments)
+{
+    Form_Load(arguments);
+    // The exit that ended the program then only left the message box's own loop.
+    if (m_unloaded)
+        return 0;
+    return QCoreApplication::exec();
+}
+
 void ApplicationShell::Form_Unload()
 {
     if (m_unloaded)

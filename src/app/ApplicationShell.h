@@ -55,6 +55,11 @@ public:
     // The start-up. arguments: the command line after the program's own path.
     void Form_Load(const QStringList& arguments);
 
+    // The start-up, then the application's event loop until the program ends. An end requested
+    // while starting up (a stop signal during the activation message) has already run the
+    // shut-down, and the event loop is not entered at all.
+    int Run(const QStringList& arguments);
+
     // The shut-down: settings saved, tray icon removed, end line logged, position saved, window
     // closed. Runs once.
     void Form_Unload();

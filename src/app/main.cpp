@@ -43,6 +43,5 @@ int main(int argc, char* argv[])
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &shell, &ApplicationShell::EndProgram);
     QObject::connect(&shell, &ApplicationShell::finished, &app, [] { QCoreApplication::exit(0); });
 
-    shell.Form_Load(QApplication::arguments().mid(1));
-    return QApplication::exec();
+    return shell.Run(QApplication::arguments().mid(1));
 }

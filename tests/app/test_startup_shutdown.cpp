@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -39,6 +40,7 @@ private slots:
     void quitRequestOfTheSessionRunsTheShutDown();
     void terminationSignalRequestsTheEnd();
     void exitDuringAPollCycleWaitsForIt();
+    void endRequestedWhileStartingUpEndsTheProgram();
     void withoutNotificationAreaTheWindowIsMinimised();
 
 private:
@@ -334,6 +336,31 @@ void TestStartupShutdown::exitDuringAPollCycleWaitsForIt()
     QCOMPARE(finished.count(), 1);
     QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart beendet.")));
     QVERIFY(!rig.ticker.isActive());
+}
+
+void TestStartupShutdown::endRequestedWhileStartingUpEndsTheProgram()
+{
+    ShellRig rig;
+    const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
+    rig.data.file(QStringLiteral("Webseiten/index.htm"));
+    const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
+    WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched);
+    QSignalSpy finished(&*rig, &ApplicationShell::finished);
+    // A stop signal handled while the hidden start still takes its baseline.
+    rig.pump.onProcessEvents = [&] {
+        if (finished.isEmpty())
+            rig->EndProgram();
+    };
+    // Should the event loop be entered after all, this ends it with a failure instead of a hang.
+    QTimer hang;
+    hang.setSingleShot(true);
+    connect(&hang, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    hang.start(10000);
+
+    QCOMPARE(rig->Run({definition}), 0);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(rig.logLines().size(), 3);
+    QCOMPARE(rig.logIndex(QStringLiteral("FTP-Ladewart beendet.")), 2);
 }
 
 void TestStartupShutdown::withoutNotificationAreaTheWindowIsMinimised()
