@@ -127,6 +127,12 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
 
     BindSettings();
     connect(&m_tray, &TrayIcon::toggleRequested, this, &MainWindow::ToggleMainWindow);
+    // A hidden start waits for the notification area; without one, a hidden window could never
+    // be brought back, so it comes up minimised, as the close box would have left it.
+    connect(&m_tray, &TrayIcon::notificationAreaMissing, this, [this] {
+        if (!isVisible())
+            showMinimized();
+    });
 }
 
 MainWindow::~MainWindow() = default;

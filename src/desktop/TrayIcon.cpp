@@ -65,8 +65,12 @@ void TrayIcon::retryAdd()
         return;
     }
     --m_attemptsLeft;
-    if (tryShow() || m_attemptsLeft == 0)
+    if (tryShow()) {
         m_retry.stop();
+    } else if (m_attemptsLeft == 0) {
+        m_retry.stop();
+        emit notificationAreaMissing();
+    }
 }
 
 bool TrayIcon::tryShow()

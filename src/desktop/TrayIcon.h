@@ -49,6 +49,8 @@ public:
 
 signals:
     void toggleRequested();
+    // The last attempt to add the icon failed: the window is the user's only way back now.
+    void notificationAreaMissing();
 
 private:
     bool tryShow();

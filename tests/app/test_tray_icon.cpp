@@ -27,6 +27,8 @@ private slots:
     void lateNotificationAreaGetsTheIcon();
     void missingNotificationAreaIsGivenUpAfterAMinute();
     void deletingTheIconEndsTheRetries();
+    void hiddenStart_data();
+    void hiddenStart();
 
 private:
     TempTree m_settingsFolder;
@@ -149,17 +151,51 @@ void TestTrayIcon::missingNotificationAreaIsGivenUpAfterAMinute()
         ++asked;
         return false;
     });
+    QSignalSpy missing(&tray, &TrayIcon::notificationAreaMissing);
     tray.AddTrayIcon(QIcon(), QStringLiteral("FTP-Ladewart"));
     QCOMPARE(TrayIcon::RetryIntervalMs * TrayIcon::RetryAttempts, 60000);
     for (int i = 0; i < TrayIcon::RetryAttempts; ++i) {
         QVERIFY(tray.isRetrying());
+        QCOMPARE(missing.count(), 0);
         tray.retryAdd();
     }
     QVERIFY(!tray.isRetrying());
+    QCOMPARE(missing.count(), 1);
     QCOMPARE(asked, 1 + TrayIcon::RetryAttempts);
     tray.retryAdd();
     QCOMPARE(asked, 1 + TrayIcon::RetryAttempts);
+    QCOMPARE(missing.count(), 1);
     QVERIFY(!tray.isInNotificationArea());
+}
+
+void TestTrayIcon::hiddenStart_data()
+{
+    QTest::addColumn<int>("attemptsUntilTheAreaAppears"); // -1: it never does
+    QTest::newRow("area there at once") << 0;
+    QTest::newRow("area after half a minute") << TrayIcon::RetryAttempts / 2;
+    QTest::newRow("no area at all") << -1;
+}
+
+void TestTrayIcon::hiddenStart()
+{
+    QFETCH(int, attemptsUntilTheAreaAppears);
+    ShellRig rig(attemptsUntilTheAreaAppears == 0);
+    const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
+    WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), rig.data.root());
+    rig->Form_Load({definition});
+    QVERIFY(rig->settings().watchActive());
+    for (int attempt = 1; attempt <= TrayIcon::RetryAttempts && rig->tray().isRetrying(); ++attempt) {
+        QVERIFY(!rig->window().isVisible());
+        rig.hasNotificationArea = attempt == attemptsUntilTheAreaAppears;
+        rig->tray().retryAdd();
+    }
+    QVERIFY(!rig->tray().isRetrying());
+    const bool iconShown = attemptsUntilTheAreaAppears >= 0;
+    QCOMPARE(rig->tray().isInNotificationArea(), iconShown);
+    // With the icon the window stays hidden; without it, it comes up minimised as the way back.
+    QCOMPARE(rig->window().isVisible(), !iconShown);
+    QCOMPARE(rig->window().isMinimized(), !iconShown);
+    QVERIFY(rig->settings().watchActive());
 }
 
 void TestTrayIcon::deletingTheIconEndsTheRetries()
