@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -28,6 +29,7 @@ private slots:
     void automaticAnswersAreQueuedAndRecorded();
     void openDialogAdmitsExistingFilesOnly();
     void saveDialogAsksNothingBeforeOverwriting();
+    void nameTypedWithoutExtensionGetsIt();
     void cancelledFileDialogGivesEmptyText();
 
 private:
@@ -165,6 +167,24 @@ void TestDialogFacades::saveDialogAsksNothingBeforeOverwriting()
         QMetaObject::invokeMethod(dialog, "accept");
     });
     QCOMPARE(FileDialogs::choose(nullptr, request), existing);
+}
+
+void TestDialogFacades::nameTypedWithoutExtensionGetsIt()
+{
+    TempTree tree;
+    FileDialogs::Request request{FileDialogs::Kind::Save,
+                                 QStringLiteral("Titel speichern"),
+                                 tree.path(QStringLiteral("Unbenannte FTP-Einstellung.ftplw")),
+                                 tree.root(),
+                                 QStringLiteral("FTP-Ladewart-Dateien (*.ftplw)"),
+                                 QStringLiteral("ftplw")};
+    whenShown<QFileDialog>([](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("Kunde B"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QCOMPARE(FileDialogs::choose(nullptr, request), tree.path(QStringLiteral("Kunde B.ftplw")));
 }
 
 void TestDialogFacades::cancelledFileDialogGivesEmptyText()
