@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QTest>
 
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace ladewart;
@@ -97,17 +102,59 @@ void TestLogCommands::deleteRemovesAReadOnlyLog()
     QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart beendet.")));
 }
 
+namespace {
+
+// The super-user deletes files in folders nobody may write to, but not a file marked immutable.
+class ImmutableFile
+{
+    Q_DISABLE_COPY_MOVE(ImmutableFile)
+
+public:
+    explicit ImmutableFile(const QString& path) : m_path(QFile::encodeName(path)) { m_set = change(true); }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            change(false);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    bool change(bool on)
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    QByteArray m_path;
+    bool m_set = false;
+};
+
+} // namespace
+
 void TestLogCommands::deleteFailureIsReported()
 {
-    if (::geteuid() == 0)
-        QSKIP("The super-user deletes files in folders nobody may write to.");
     ShellRig rig;
     rig->Form_Load({});
-    QFile::Permissions folderPermissions = QFile::permissions(rig.data.root());
-    QVERIFY(QFile::setPermissions(rig.data.root(), QFile::ReadOwner | QFile::ExeOwner));
+    const QFile::Permissions folderPermissions = QFile::permissions(rig.data.root());
+    std::optional<ImmutableFile> immutable;
+    if (::geteuid() == 0) {
+        immutable.emplace(rig.logFile());
+        if (!immutable->isSet())
+            QSKIP("The file system here cannot mark a file immutable, and the super-user deletes any other.");
+    } else {
+        QVERIFY(QFile::setPermissions(rig.data.root(), QFile::ReadOwner | QFile::ExeOwner));
+    }
     MessageBoxes::enqueueAnswer(MessageBoxes::Answer::Yes);
     rig->Toolbar1_ButtonClick(6);
     QVERIFY(QFile::setPermissions(rig.data.root(), folderPermissions));
+    immutable.reset();
     const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].icon, MessageIcon::Error);
