@@ -68,20 +68,25 @@ void Activation::Activate()
 
 void Activation::SetWatchActive(bool quiet)
 {
-    m_ui.setWatchControlsEnabled(false);
-    m_ticker.stop();
-    if (m_settings.watchActive()) {
-        if (!quiet)
-            m_log.WriteLog(QStringLiteral("FTP-Ladewart aktiviert."));
-        // A failed priming scan leaves no baseline; the due ticks then try again before any cycle.
-        m_cycle.Prime();
-        m_tickCounter = 0;
-        m_ticker.start();
-    } else if (!quiet) {
-        m_log.WriteLog(QStringLiteral("FTP-Ladewart wieder DE-aktiviert."));
-    }
-    m_status.UpdateStatus(DeriveStatus);
-    m_ui.setWatchControlsEnabled(true);
+    // The baseline scan lets events run. Disabled switches keep clicks out, but a definition file
+    // loaded or a folder chosen meanwhile would re-prime under it and have its stale result win;
+    // such requests wait until the activation is complete.
+    m_cycle.holdRequestsDuring([this, quiet] {
+        m_ui.setWatchControlsEnabled(false);
+        m_ticker.stop();
+        if (m_settings.watchActive()) {
+            if (!quiet)
+                m_log.WriteLog(QStringLiteral("FTP-Ladewart aktiviert."));
+            // A failed priming scan leaves no baseline; the due ticks then try again before any cycle.
+            m_cycle.Prime();
+            m_tickCounter = 0;
+            m_ticker.start();
+        } else if (!quiet) {
+            m_log.WriteLog(QStringLiteral("FTP-Ladewart wieder DE-aktiviert."));
+        }
+        m_status.UpdateStatus(DeriveStatus);
+        m_ui.setWatchControlsEnabled(true);
+    });
 }
 
 void Activation::OnTick()

@@ -20,23 +20,38 @@ PollCycle::PollCycle(WatchSettings& settings, TransferJob& job, UserInterface& u
 
 void PollCycle::PollFileSystem()
 {
+    ++m_holding;
     m_pollBusy = true;
     m_abandon = false;
     RunCycle();
     m_pollBusy = false;
     m_abandon = false;
-    // What handlers asked for while the cycle let events run would have pulled the snapshots from
-    // under it; it runs now that the cycle is over.
-    while (!m_whenIdle.isEmpty())
-        m_whenIdle.takeFirst()();
+    ReleaseRequests();
 }
 
 void PollCycle::runWhenIdle(std::function<void()> fn)
 {
-    if (m_pollBusy)
+    if (m_holding > 0)
         m_whenIdle.append(std::move(fn));
     else
         fn();
+}
+
+void PollCycle::holdRequestsDuring(const std::function<void()>& work)
+{
+    ++m_holding;
+    work();
+    ReleaseRequests();
+}
+
+void PollCycle::ReleaseRequests()
+{
+    // What handlers asked for while events ran would have pulled the snapshots from under the
+    // running work; it runs once the outermost work is over.
+    if (--m_holding > 0)
+        return;
+    while (!m_whenIdle.isEmpty())
+        m_whenIdle.takeFirst()();
 }
 
 void PollCycle::AbandonCycle()

@@ -40,8 +40,13 @@ public:
     const FolderSnapshot& CurrentSnapshot() const { return m_current; }
     bool PollBusy() const { return m_pollBusy; }
 
-    // Runs fn at once, or right after the running cycle has returned (in the order asked for).
+    // Runs fn at once, or right after the running cycle (or held work) has returned, in the order
+    // asked for.
     void runWhenIdle(std::function<void()> fn);
+
+    // Runs work like a cycle for runWhenIdle: what handlers ask for while it lets events run waits
+    // until it has returned. For the activation, whose baseline scan lets events run as well.
+    void holdRequestsDuring(const std::function<void()>& work);
 
     // Ends the running cycle after the job in hand, without taking its scan as the baseline.
     void AbandonCycle();
@@ -52,6 +57,7 @@ private:
     bool UploadPhase();
     bool DeletePhase();
     bool Transfer(const QString& path, TransferKind kind);
+    void ReleaseRequests();
 
     WatchSettings& m_settings;
     TransferJob& m_job;
@@ -65,6 +71,7 @@ private:
     bool m_pollBusy = false;
     bool m_abandon = false;
     bool m_scanFailureLogged = false;
+    int m_holding = 0; // cycles and held work running, nested
     QList<std::function<void()>> m_whenIdle;
 };
 

@@ -38,13 +38,14 @@ public:
     bool CanActivate() const;
 
     // Applies the monitoring switch: primes the baseline and starts the clock, or logs the stop.
-    // While a poll cycle runs this waits until it has returned.
+    // While a poll cycle or an activation runs this waits until it has returned.
     void SetWatchActive(bool quiet);
 
     // True while a poll cycle runs (it lets events through, so handlers may run inside it).
     bool PollBusy() const;
 
-    // Runs fn at once, or right after the running poll cycle has returned.
+    // Runs fn at once, or right after the running poll cycle or activation (whose baseline scan also
+    // lets events through) has returned.
     void runWhenIdle(std::function<void()> fn);
 
     // For leaving the program: stops the clock, lets a running cycle end after the job in hand

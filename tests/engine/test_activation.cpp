@@ -44,6 +44,8 @@ private slots:
     void noSubDirToggleWhileOffOnlyRefreshesStatus();
     void activationDuringCycleWaitsForIt();
     void failedPrimingScanIsRetriedBeforeAnyCycle();
+    void subfolderSwitchDuringPrimingWaitsForIt();
+    void folderChangeDuringPrimingWaitsForIt();
 
 private:
     // Ticks count times; returns how many uploads were started meanwhile.
@@ -420,6 +422,73 @@ void TestActivation::failedPrimingScanIsRetriedBeforeAnyCycle()
     rig.watchedFile(QStringLiteral("neu.htm"));
     QCOMPARE(tick(rig, 3), 1);
     QVERIFY(rig.startLines().last().contains(QStringLiteral("neu.htm")));
+}
+
+void TestActivation::subfolderSwitchDuringPrimingWaitsForIt()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    const QString top = rig.watchedFile(QStringLiteral("a.htm"));
+    rig.watchedFile(QStringLiteral("sub/b.htm"));
+    const QString remoteDeep = m_server.localPath(m_remote + QStringLiteral("/sub/b.htm"));
+    QVERIFY(WriteFile(remoteDeep, "x"));
+    bool switched = false;
+    QStringList baselineWhenSwitched{QStringLiteral("not switched")};
+    // The baseline scan lets events run after each folder; a definition file loaded from the tool bar
+    // then turns subfolders off.
+    rig.pump.onProcessEvents = [&] {
+        if (switched)
+            return;
+        switched = true;
+        rig.settings.setSwitch(Switch::NoSubDir, true);
+        baselineWhenSwitched = rig.cycle().PreviousSnapshot().FilePaths;
+    };
+
+    QVERIFY(rig.activate());
+    rig.pump.onProcessEvents = nullptr;
+
+    QVERIFY(switched);
+    // Not re-primed under the running scan, but after it, with the new setting.
+    QVERIFY(baselineWhenSwitched.isEmpty());
+    QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, QStringList(top));
+    QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QCOMPARE(rig.ui.controlsEnabled.last(), true);
+    QVERIFY(rig.ticker.isActive());
+    // The file left out now is not taken for vanished: it stays on the server.
+    QCOMPARE(tick(rig, 3), 0);
+    QVERIFY(rig.startLines().isEmpty());
+    QVERIFY(QFile::exists(remoteDeep));
+}
+
+void TestActivation::folderChangeDuringPrimingWaitsForIt()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.watchedFile(QStringLiteral("sub/alt.htm"));
+    const QString newFolder = rig.tree.folder(QStringLiteral("neu")) + QDir::separator();
+    const QString present = rig.tree.file(QStringLiteral("neu/schon-da.htm"));
+    bool clicked = false;
+    // The folder button during the baseline scan: handed to the idle runner, as the window does.
+    rig.pump.onProcessEvents = [&] {
+        if (clicked)
+            return;
+        clicked = true;
+        rig.engine.runWhenIdle([&] {
+            rig.settings.setSwitch(Switch::Watch, false);
+            rig.settings.setText(LocalDir, newFolder);
+            rig.settings.setSwitch(Switch::Watch, true);
+        });
+    };
+
+    QVERIFY(rig.activate());
+    rig.pump.onProcessEvents = nullptr;
+
+    QVERIFY(clicked);
+    QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, QStringList(present));
+    QVERIFY(rig.ticker.isActive());
+    // What the new folder already held is not uploaded.
+    QCOMPARE(tick(rig, 3), 0);
+    QVERIFY(!QFile::exists(m_server.localPath(m_remote + QStringLiteral("/schon-da.htm"))));
 }
 
 QTEST_GUILESS_MAIN(TestActivation)
