@@ -23,6 +23,7 @@ private slots:
     void leavingAFieldTidiesIt();
     void switchingWindowsIsNoLeaving();
     void missingLocalFolderIsReportedAndFocusPutBack();
+    void realFocusMoveOutOfAMissingLocalFolderComesBack();
     void existingLocalFolderGivesNoMessage();
     void unchangedLocalFolderIsNotCheckedAgain();
     void textsOfTheFirstLoadDoNotCountAsEdits();
@@ -125,6 +126,23 @@ void TestEntryChecks::missingLocalFolderIsReportedAndFocusPutBack()
     QCOMPARE(rig->window().focusWidget(), box);
     // The text is kept; nothing else is blocked.
     QCOMPARE(rig->settings().localDir(), missing + QDir::separator());
+}
+
+void TestEntryChecks::realFocusMoveOutOfAMissingLocalFolderComesBack()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    QApplication::setActiveWindow(&rig->window());
+    QVERIFY(QTest::qWaitForWindowActive(&rig->window()));
+    QLineEdit* box = rig->window().FtpTB(LocalDir);
+    box->setFocus(Qt::MouseFocusReason);
+    QVERIFY(box->hasFocus());
+    box->setText(rig.data.path(QStringLiteral("fehlt")));
+    // The user tabs on to the next field.
+    rig->window().FtpTB(RemoteDir)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(MessageBoxes::takeShown().size(), 1);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QVERIFY(box->hasFocus());
 }
 
 void TestEntryChecks::existingLocalFolderGivesNoMessage()
