@@ -225,8 +225,17 @@ private:
         }
     }
 
+    static bool StartsWithCode(const QByteArray& line)
+    {
+        return line.size() >= 3 &&
+               std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+    }
+
     void commandSent(const QByteArray& line)
     {
+        // Before the server's greeting only a proxy hears us (the tunnel request): still connecting.
+        if (!m_greeted)
+            return;
         static const QList<QByteArray> loginVerbs{"USER", "PASS", "ACCT", "PWD",  "AUTH",
                                                   "PBSZ", "PROT", "SYST", "FEAT", "OPTS"};
         const QByteArray verb = line.left(line.indexOf(' ')).toUpper();
@@ -239,15 +248,17 @@ private:
     // A reply ends with a line of its three-digit code followed by a blank (or nothing).
     void replyLine(const QByteArray& line)
     {
+        // A proxy's answer to the tunnel request is no reply of the FTP server.
+        if (!m_greeted && !StartsWithCode(line))
+            return;
+        m_greeted = true;
         if (m_replyDone) {
             m_reply.clear();
             m_replyDone = false;
         }
         m_reply.append(line);
         const QByteArray code = m_reply.first().left(3);
-        const bool hasCode = code.size() == 3 && std::all_of(code.begin(), code.end(),
-                                                             [](char c) { return c >= '0' && c <= '9'; });
-        if (hasCode && line.startsWith(code) && (line.size() == 3 || line.at(3) == ' ')) {
+        if (StartsWithCode(code) && line.startsWith(code) && (line.size() == 3 || line.at(3) == ' ')) {
             m_replyDone = true;
             if (m_step == Step::Folder && code.startsWith('2'))
                 m_step = Step::Final;
@@ -259,6 +270,7 @@ private:
     Step m_step = Step::Connect;
     QList<QByteArray> m_reply;
     bool m_replyDone = true;
+    bool m_greeted = false;
 };
 
 // The local file as libcurl reads it: as it is, or with line ends made CR LF for ASCII mode.

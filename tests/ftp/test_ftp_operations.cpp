@@ -105,6 +105,14 @@ private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
 };
 
+// FTP goes through the proxy for as long as the environment is kept.
+void UseProxy(ScopedEnvironment& environment, const FtpTestServer& proxy)
+{
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "FTP_PROXY"})
+        environment.unset(name);
+    environment.set("ftp_proxy", "http://" + proxy.serverAddress().toUtf8());
+}
+
 bool HasIpv6Loopback()
 {
     const int fd = socket(AF_INET6, SOCK_STREAM, 0);
@@ -153,6 +161,10 @@ private slots:
     void stalledTransferEndsWithTimeout_data();
     void stalledTransferEndsWithTimeout();
     void proxyFromEnvironmentIsUsed();
+    void failuresThroughProxyNameTheirStep_data();
+    void failuresThroughProxyNameTheirStep();
+    void serverTextNamesHostAndPort_data();
+    void serverTextNamesHostAndPort();
     void unsafeInputNeverReachesServer_data();
     void unsafeInputNeverReachesServer();
     void ipv6Literal_data();
@@ -569,9 +581,7 @@ void TestFtpOperations::proxyFromEnvironmentIsUsed()
     FtpTestServer proxy(FtpTestServer::Behaviour::Proxy);
     QVERIFY2(proxy.start(), qPrintable(proxy.errorText()));
     ScopedEnvironment environment;
-    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "FTP_PROXY"})
-        environment.unset(name);
-    environment.set("ftp_proxy", "http://" + proxy.serverAddress().toUtf8());
+    UseProxy(environment, proxy);
 
     QString text;
     QCOMPARE(upload(false, false, m_local.file(QStringLiteral("proxy.txt"), "über\n"), QStringLiteral("/dir"),
@@ -583,6 +593,77 @@ void TestFtpOperations::proxyFromEnvironmentIsUsed()
     QVERIFY2(!requests.isEmpty() &&
                  requests.first() == QStringLiteral("CONNECT %1 HTTP/1.1").arg(m_server.serverAddress()),
              qPrintable(requests.join(QLatin1Char('|'))));
+}
+
+void TestFtpOperations::failuresThroughProxyNameTheirStep_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected"); // the whole text up to the server's reply code
+    const QString refused =
+        QStringLiteral(" error code: 12003 Message: Der Server hat die Anforderung abgelehnt.\r\n");
+    QTest::newRow("wrong password") << QStringLiteral("falsch") << QStringLiteral("/dir")
+                                    << QStringLiteral("InternetConnect") + refused + QStringLiteral("530 ");
+    QTest::newRow("missing folder") << FtpTestServer::password() << QStringLiteral("/fehlt")
+                                    << QStringLiteral("FtpSetCurrentDirectory") + refused +
+                                           QStringLiteral("550 ");
+}
+
+void TestFtpOperations::failuresThroughProxyNameTheirStep()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    FtpTestServer proxy(FtpTestServer::Behaviour::Proxy);
+    QVERIFY2(proxy.start(), qPrintable(proxy.errorText()));
+    ScopedEnvironment environment;
+    UseProxy(environment, proxy);
+
+    QString text;
+    QCOMPARE(ZQFTPSingleFileUpload(m_server.serverAddress(), FtpTestServer::user(), password, false, true,
+                                   m_local.file(QStringLiteral("proxy.bin")), folder,
+                                   QStringLiteral("proxy.bin"), text, testTimeouts),
+             -1);
+    QCOMPARE(proxy.commandLog().size(), 1);
+    // Only the server's last reply follows, on one line; the proxy's answer is not part of it.
+    QVERIFY2(text.startsWith(expected), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("\r\n")), 1);
+}
+
+void TestFtpOperations::serverTextNamesHostAndPort_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("bare address") << "192.0.2.7"
+                                  << "192.0.2.7:21";
+    QTest::newRow("bare name") << "ftp.example.invalid"
+                               << "ftp.example.invalid:21";
+    QTest::newRow("name with port") << "ftp.example.invalid:2121"
+                                    << "ftp.example.invalid:2121";
+    QTest::newRow("v6 in brackets") << "[2001:db8::7]"
+                                    << "[2001:db8::7]:21";
+    QTest::newRow("v6 in brackets with port") << "[2001:db8::7]:990"
+                                              << "[2001:db8::7]:990";
+    QTest::newRow("bare v6") << "2001:db8::7"
+                             << "[2001:db8::7]:21";
+}
+
+void TestFtpOperations::serverTextNamesHostAndPort()
+{
+    QFETCH(QString, server);
+    // The proxy's tunnel request shows where the session would go, without a server on port 21.
+    FtpTestServer proxy(FtpTestServer::Behaviour::Proxy);
+    QVERIFY2(proxy.start(), qPrintable(proxy.errorText()));
+    ScopedEnvironment environment;
+    UseProxy(environment, proxy);
+
+    QString text;
+    QCOMPARE(ZQFTPSingleFileDelete(server, FtpTestServer::user(), FtpTestServer::password(), false, QString(),
+                                   QStringLiteral("a.txt"), text, testTimeouts),
+             -1);
+    QVERIFY2(text.startsWith(QStringLiteral("InternetConnect error code: ")), qPrintable(text));
+    QFETCH(QString, target);
+    QCOMPARE(proxy.commandLog(), QStringList(QStringLiteral("CONNECT %1 HTTP/1.1").arg(target)));
 }
 
 void TestFtpOperations::unsafeInputNeverReachesServer_data()
