@@ -31,6 +31,8 @@ const FtpTimeouts stallTimeouts{2, 2};
 // A backstop, not a measurement: an operation still running after this long counts as hung.
 constexpr int guardSeconds = 120;
 
+using Operation = std::function<int(QString&)>;
+
 struct Outcome
 {
     int result = 0;
@@ -38,7 +40,7 @@ struct Outcome
 };
 
 // Runs an operation on a thread of its own, so a hang fails the test instead of blocking the run.
-std::optional<Outcome> RunGuarded(const std::function<int(QString&)>& operation)
+std::optional<Outcome> RunGuarded(const Operation& operation)
 {
     auto outcome = std::make_shared<Outcome>();
     auto task = std::make_shared<std::packaged_task<void()>>(
@@ -105,6 +107,14 @@ private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
 };
 
+// The descriptors this process holds open: files, sockets, pipes.
+qsizetype OpenDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+        .size();
+}
+
 // FTP goes through the proxy for as long as the environment is kept.
 void UseProxy(ScopedEnvironment& environment, const FtpTestServer& proxy)
 {
@@ -127,6 +137,9 @@ bool HasIpv6Loopback()
 }
 
 } // namespace
+
+// One FTP operation, as a column of a test table.
+Q_DECLARE_METATYPE(Operation)
 
 class TestFtpOperations : public QObject
 {
@@ -165,6 +178,8 @@ private slots:
     void failuresThroughProxyNameTheirStep();
     void serverTextNamesHostAndPort_data();
     void serverTextNamesHostAndPort();
+    void nothingStaysOpen_data();
+    void nothingStaysOpen();
     void unsafeInputNeverReachesServer_data();
     void unsafeInputNeverReachesServer();
     void ipv6Literal_data();
@@ -181,16 +196,24 @@ private:
                QString& text);
 
     FtpTestServer m_server;
+    FtpTestServer m_silent{FtpTestServer::Behaviour::Silent};
     TempTree m_local;
 };
 
 void TestFtpOperations::initTestCase()
 {
     QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
+    QVERIFY2(m_silent.start(), qPrintable(m_silent.errorText()));
     QVERIFY(m_local.isValid());
     for (const QString& folder :
          {QStringLiteral("/dir"), QStringLiteral("dir"), QStringLiteral("/ziel ordner/Grüße")})
         QVERIFY(QDir().mkpath(m_server.localPath(folder)));
+    // libcurl's one-time set-up keeps what it needs for the whole run; done here, so that tests
+    // counting open descriptors see only what one operation leaves behind.
+    QString text;
+    QCOMPARE(upload(false, true, m_local.file(QStringLiteral("warm.txt")), QString(),
+                    QStringLiteral("warm.txt"), text),
+             0);
 }
 
 void TestFtpOperations::addModes()
@@ -664,6 +687,68 @@ void TestFtpOperations::serverTextNamesHostAndPort()
     QVERIFY2(text.startsWith(QStringLiteral("InternetConnect error code: ")), qPrintable(text));
     QFETCH(QString, target);
     QCOMPARE(proxy.commandLog(), QStringList(QStringLiteral("CONNECT %1 HTTP/1.1").arg(target)));
+}
+
+void TestFtpOperations::nothingStaysOpen_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<Operation>("operation");
+    const QString user = FtpTestServer::user();
+    const QString password = FtpTestServer::password();
+    const QString dir = QStringLiteral("/dir");
+    const QString name = QStringLiteral("offen.txt");
+    // Run later, when the servers are up; a lambda that outlives a hung test must copy what it uses.
+    QTest::newRow("passive upload") << 0 << Operation([=, this](QString& t) {
+        return upload(false, false, m_local.path(name), dir, name, t);
+    });
+    QTest::newRow("active upload") << 0 << Operation([=, this](QString& t) {
+        return upload(true, true, m_local.path(name), dir, name, t);
+    });
+    QTest::newRow("delete") << 0 << Operation([=, this](QString& t) {
+        return ZQFTPSingleFileDelete(m_server.serverAddress(), user, password, true, dir, name, t,
+                                     testTimeouts);
+    });
+    QTest::newRow("missing remote folder") << -1 << Operation([=, this](QString& t) {
+        return upload(false, true, m_local.path(name), QStringLiteral("/fehlt"), name, t);
+    });
+    QTest::newRow("wrong password") << -1 << Operation([=, this](QString& t) {
+        return ZQFTPSingleFileUpload(m_server.serverAddress(), user, QStringLiteral("falsch"), false, true,
+                                     m_local.path(name), dir, name, t, testTimeouts);
+    });
+    QTest::newRow("missing remote file") << -1 << Operation([=, this](QString& t) {
+        return ZQFTPSingleFileDelete(m_server.serverAddress(), user, password, false, dir,
+                                     QStringLiteral("gibtsnicht.txt"), t, testTimeouts);
+    });
+    QTest::newRow("missing local file") << -1 << Operation([=, this](QString& t) {
+        return upload(false, true, m_local.path(QStringLiteral("nie-da.txt")), dir, name, t);
+    });
+    QTest::newRow("silent server") << -1 << Operation([=, this](QString& t) {
+        return ZQFTPSingleFileUpload(m_silent.serverAddress(), user, password, false, true,
+                                     m_local.path(name), dir, name, t, stallTimeouts);
+    });
+    const QString stalled = FtpTestServer::stallPrefix() + QStringLiteral("-offen.bin");
+    QTest::newRow("stalled transfer") << -1 << Operation([=, this](QString& t) {
+        return ZQFTPSingleFileUpload(m_server.serverAddress(), user, password, true, true,
+                                     m_local.path(stalled), dir, stalled, t, stallTimeouts);
+    });
+}
+
+void TestFtpOperations::nothingStaysOpen()
+{
+    QFETCH(int, result);
+    QFETCH(Operation, operation);
+    m_local.file(QStringLiteral("offen.txt"), "offen\n");
+    m_local.file(FtpTestServer::stallPrefix() + QStringLiteral("-offen.bin"));
+    QFile remote(m_server.localPath(QStringLiteral("/dir/offen.txt")));
+    QVERIFY(remote.open(QIODevice::WriteOnly));
+    remote.close();
+    const qsizetype before = OpenDescriptors();
+
+    const std::optional<Outcome> outcome = RunGuarded(operation);
+
+    QVERIFY2(outcome, "the operation did not return");
+    QVERIFY2(outcome->result == result, qPrintable(outcome->text));
+    QCOMPARE(OpenDescriptors(), before);
 }
 
 void TestFtpOperations::unsafeInputNeverReachesServer_data()
