@@ -116,7 +116,11 @@ int main(int argc, char* argv[])
     definitions.SaveLoadSettings(Load);
     definitions.setSettingsReady(true);
 
-    ActivityLog log(parser.value(logOption));
+    // A relative log name means the current folder, as everywhere on a command line; the log itself
+    // would take it as a name beside the program, where an installed program cannot write.
+    const QString logFile = parser.value(logOption);
+    ActivityLog log(logFile.isEmpty() ? QString()
+                                      : QDir::toNativeSeparators(QFileInfo(logFile).absoluteFilePath()));
     ConsoleUserInterface ui;
     SilentSoundCues sounds;
     QtEventPump pump;

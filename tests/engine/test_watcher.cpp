@@ -21,8 +21,9 @@ constexpr int WaitMs = 30000;
 class Watcher
 {
 public:
-    explicit Watcher(const QStringList& arguments)
+    explicit Watcher(const QStringList& arguments, const QString& workingDirectory = {})
     {
+        m_process.setWorkingDirectory(workingDirectory);
         m_process.start(QStringLiteral(LADEWART_WATCH_BINARY), arguments);
     }
     ~Watcher()
@@ -70,6 +71,7 @@ private slots:
     void helpExplainsItself();
     void missingDefinitionFileEndsWithStatus2();
     void incompleteSettingsEndWithStatus2();
+    void relativeLogNameMeansTheCurrentFolder();
     void changeArrivesAndSigtermEndsCleanly();
     void stopFinishesTheFileInHand();
     void ftpErrorEndsWithStatus1();
@@ -177,6 +179,21 @@ void TestWatcher::incompleteSettingsEndWithStatus2()
              QStringList({QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") +
                               definition + QLatin1Char('.'),
                           QStringLiteral("FTP-Ladewart beendet.")}));
+}
+
+void TestWatcher::relativeLogNameMeansTheCurrentFolder()
+{
+    const QString definition =
+        writeDefinition([](WatchSettings& settings) { settings.setText(ServerName, {}); });
+    const QString folder = m_tree->folder(QStringLiteral("hier"));
+    Watcher watcher({QStringLiteral("--log"), QStringLiteral("mein-protokoll.txt"), definition}, folder);
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 2);
+    QCOMPARE(LogTexts(folder + QStringLiteral("/mein-protokoll.txt")).value(0),
+             QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") + definition +
+                 QLatin1Char('.'));
+    QVERIFY(!QFile::exists(QFileInfo(QStringLiteral(LADEWART_WATCH_BINARY)).absolutePath() +
+                           QStringLiteral("/mein-protokoll.txt")));
 }
 
 void TestWatcher::changeArrivesAndSigtermEndsCleanly()
