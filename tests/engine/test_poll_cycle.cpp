@@ -29,6 +29,7 @@ private slots:
     void ignoredErrorsAreNotRetried();
     void declinedDeletionIsNotAskedAgain();
     void scanFailureDeletesNothing();
+    void unlistableSubfolderDeletesNothing();
     void eventsRunDuringBothPhases();
     void pollBusyWhileCycleRuns();
 
@@ -329,6 +330,43 @@ void TestPollCycle::scanFailureDeletesNothing()
     rig.watchedFile(QStringLiteral("b.htm"));
     rig.cycle().PollFileSystem();
     QVERIFY(QFile::exists(remoteFile(QStringLiteral("b.htm"))));
+}
+
+void TestPollCycle::unlistableSubfolderDeletesNothing()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.watchedFile(QStringLiteral("oben.htm"));
+    rig.watchedFile(QStringLiteral("sub/tief.htm"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("sub/tief.htm")), "x"));
+    QVERIFY(rig.activate());
+    const QStringList baseline = rig.cycle().PreviousSnapshot().FilePaths;
+    const QString away = rig.tree.path(QStringLiteral("weg"));
+    bool moved = false;
+    // The scan lets events run after the watched folder's own listing: the subfolder is taken away
+    // before it is listed, as a share that drops out or a folder that refuses access would be.
+    rig.pump.onProcessEvents = [&] {
+        if (!moved)
+            moved = QDir().rename(rig.watchedPath(QStringLiteral("sub")), away);
+    };
+
+    rig.cycle().PollFileSystem();
+    rig.pump.onProcessEvents = nullptr;
+
+    QVERIFY(moved);
+    QVERIFY(rig.startLines().isEmpty());
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("sub/tief.htm"))));
+    QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, baseline);
+    QVERIFY2(rig.logTexts().value(1).startsWith(
+                 QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") +
+                 rig.watchedPath(QStringLiteral("sub"))),
+             qPrintable(rig.logTexts().value(1)));
+
+    // Back again: nothing has changed, so nothing is transferred.
+    QVERIFY(QDir().rename(away, rig.watchedPath(QStringLiteral("sub"))));
+    rig.cycle().PollFileSystem();
+    QVERIFY(rig.startLines().isEmpty());
+    QVERIFY(commands(QStringLiteral("DELE")).isEmpty());
 }
 
 void TestPollCycle::eventsRunDuringBothPhases()
