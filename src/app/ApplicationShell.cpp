@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/CommandLine.h"
 #include "app/WindowPlacement.h"
+#include "desktop/MessageBoxes.h"
 #include "engine/Ticker.h"
 #include "settings/AutostartStore.h"
 #include "settings/ChoiceLists.h"
@@ -144,6 +145,9 @@ void ApplicationShell::EndProgram()
     if (m_ending)
         return;
     m_ending = true;
+    // A poll cycle waiting for an answer would hold the end until somebody came by; the question
+    // counts as not answered, which deletes nothing.
+    MessageBoxes::closeOpen();
     // Tearing the window down under a poll cycle that lets events through would leave the cycle
     // working on a dead window; the engine runs the shut-down once the cycle has returned.
     m_engine.Shutdown([this] {

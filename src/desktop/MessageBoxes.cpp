@@ -1,5 +1,6 @@
 #include "desktop/MessageBoxes.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QQueue>
 
@@ -8,6 +9,8 @@
 namespace ladewart {
 
 namespace {
+
+const QString BoxName = QStringLiteral("LadewartMessageBox");
 
 struct AutomaticAnswers
 {
@@ -100,6 +103,7 @@ MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const
         return automatic.queued.isEmpty() ? defaultAnswer : automatic.queued.dequeue();
     }
     QMessageBox box(BoxIcon(icon), Title(), DisplayText(text), BoxButtons(buttons), parent);
+    box.setObjectName(BoxName);
     box.setDefaultButton(BoxButton(defaultAnswer));
     const Answer answer = AnswerOf(box.exec());
     // Closing a Yes/No box by its close button is a No, never a Cancel nobody offered.
@@ -120,6 +124,15 @@ bool MessageBoxes::askYesNo(QWidget* parent, const QString& text, bool yesIsDefa
 bool MessageBoxes::askOkCancel(QWidget* parent, const QString& text)
 {
     return show(parent, MessageIcon::Information, text, Buttons::OkCancel, Answer::Ok) == Answer::Ok;
+}
+
+void MessageBoxes::closeOpen()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->objectName() == BoxName)
+            box->done(QMessageBox::Cancel);
+    }
 }
 
 void MessageBoxes::setAnsweringAutomatically(bool on)

@@ -46,6 +46,10 @@ public:
     static bool askYesNo(QWidget* parent, const QString& text, bool yesIsDefault);
     static bool askOkCancel(QWidget* parent, const QString& text);
 
+    // Answers every box still open as its close button would (Cancel, No for a question), so
+    // that code waiting for an answer can return; for leaving the program.
+    static void closeOpen();
+
     // Test seam.
     static void setAnsweringAutomatically(bool on);
     static void enqueueAnswer(Answer answer);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +42,7 @@ private slots:
     void terminationSignalRequestsTheEnd();
     void exitDuringAPollCycleWaitsForIt();
     void endRequestedWhileStartingUpEndsTheProgram();
+    void endRequestedWhileACycleAsksEndsWithoutAnAnswer();
     void withoutNotificationAreaTheWindowIsMinimised();
 
 private:
@@ -361,6 +363,57 @@ void TestStartupShutdown::endRequestedWhileStartingUpEndsTheProgram()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(rig.logLines().size(), 3);
     QCOMPARE(rig.logIndex(QStringLiteral("FTP-Ladewart beendet.")), 2);
+}
+
+void TestStartupShutdown::endRequestedWhileACycleAsksEndsWithoutAnAnswer()
+{
+    ShellRig rig;
+    const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
+    const QString page = rig.data.file(QStringLiteral("Webseiten/alt.htm"));
+    const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
+    WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched + QDir::separator());
+    rig->Form_Load({definition});
+    rig->settings().setSwitch(Switch::ConfDel, true);
+    rig->settings().setText(RemoteDir, QStringLiteral("/web"));
+    // The default patterns would pass over everything below /tmp.
+    rig->settings().setText(IgnorePatterns, QStringLiteral("\\ignoriert"));
+    QVERIFY(QFile::remove(page));
+    QSignalSpy finished(&*rig, &ApplicationShell::finished);
+
+    // A real question box this time: the deletion waits for an answer that nobody gives.
+    MessageBoxes::setAnsweringAutomatically(false);
+    const auto openBox = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    QTimer stopSignal;
+    connect(&stopSignal, &QTimer::timeout, &*rig, [&] {
+        if (openBox()) {
+            stopSignal.stop();
+            rig->EndProgram();
+        }
+    });
+    stopSignal.start(10);
+    // Should the box stay open after all, this answers it, with a failure instead of a hang.
+    bool boxStayedOpen = false;
+    QTimer hang;
+    hang.setSingleShot(true);
+    connect(&hang, &QTimer::timeout, &*rig, [&] {
+        if (QMessageBox* box = openBox()) {
+            boxStayedOpen = true;
+            box->done(QMessageBox::No);
+        }
+    });
+    hang.start(10000);
+    for (int second = 0; second < 3; ++second)
+        rig.ticker.tick();
+    MessageBoxes::setAnsweringAutomatically(true);
+
+    QVERIFY(!stopSignal.isActive());
+    QVERIFY(!boxStayedOpen);
+    QCOMPARE(finished.count(), 1);
+    const QStringList lines = rig.logLines();
+    QVERIFY(lines.last().endsWith(QStringLiteral(" FTP-Ladewart beendet.")));
+    // Nothing was deleted on the server: the question counts as not answered.
+    QVERIFY(rig.logged(QStringLiteral("[Abbruch durch Anwender: ftp://ftp.example.org/web/alt.htm wurde "
+                                      "nicht gelöscht.]")));
 }
 
 void TestStartupShutdown::withoutNotificationAreaTheWindowIsMinimised()
