@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -25,6 +26,9 @@ int main(int argc, char* argv[])
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
     QTemporaryDir dataFolder;
+    // The window position is read at the start and written at the end: keep it out of the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dataFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dataFolder.path());
     NoAutostartStore autostart;
     SoundEffectPlayer player;
     DialogFolderPicker folderPicker;
