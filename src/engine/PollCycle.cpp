@@ -109,6 +109,7 @@ bool PollCycle::ScanSucceeded(const ScanResult& result)
 
 bool PollCycle::UploadPhase()
 {
+    m_uploadedTargets.clear();
     SnapshotIndex previous(m_previous.FilePaths);
     for (qsizetype i = 0; i < m_current.size(); ++i) {
         m_pump.PumpEvents(0);
@@ -145,6 +146,14 @@ bool PollCycle::Transfer(const QString& path, TransferKind kind)
 {
     bool binary = false;
     if (!IsKnownFileType(m_settings, path, binary) || !IsNotIgnored(m_settings, path))
+        return true;
+    // With a name-case choice a renamed file can map to the very name just uploaded (A.htm and
+    // a.htm both become a.htm); deleting that would remove the file the folder still holds.
+    const RemoteTarget target = m_job.MapToRemote(path);
+    const QString remotePath = target.remoteFolder + QLatin1Char('/') + target.remoteName;
+    if (kind == TransferKind::Upload)
+        m_uploadedTargets.insert(remotePath);
+    else if (m_uploadedTargets.contains(remotePath))
         return true;
     const int result = m_job.HandleChangedFile(path, kind, binary);
     // As a window repaints after a transfer: a click or a stop request gets in before the next file.

@@ -5,6 +5,7 @@
 #include "engine/FolderSnapshot.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -73,6 +74,7 @@ private:
     bool m_scanFailureLogged = false;
     int m_holding = 0; // cycles and held work running, nested
     QList<std::function<void()>> m_whenIdle;
+    QSet<QString> m_uploadedTargets; // remote paths the running cycle has uploaded
 };
 
 } // namespace ladewart

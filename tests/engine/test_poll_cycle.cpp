@@ -22,6 +22,7 @@ private slots:
     void touchedFileIsUploadedOnce();
     void renameUploadsThenDeletes_data();
     void renameUploadsThenDeletes();
+    void caseOnlyRenameUnderNameCaseKeepsTheServerFile();
     void changesAmongManyFiles();
     void typeInNeitherListIsLeftAlone();
     void ignoredPathsAreLeftAlone();
@@ -152,6 +153,33 @@ void TestPollCycle::renameUploadsThenDeletes()
     QVERIFY(QFile::exists(remoteFile(newName)));
     QVERIFY(!QFile::exists(remoteFile(QStringLiteral("a.htm"))));
     QCOMPARE(rig.logTexts().filter(QStringLiteral("[OK]")).size(), 2);
+}
+
+void TestPollCycle::caseOnlyRenameUnderNameCaseKeepsTheServerFile()
+{
+    // With "ja, alles klein" both the new A.htm and the vanished a.htm map to a.htm on the server.
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setUlCase(2);
+    const QString oldPath = rig.watchedFile(QStringLiteral("a.htm"));
+    const QString otherPath = rig.watchedFile(QStringLiteral("weg.htm"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("a.htm")), "x"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("weg.htm")), "x"));
+    QVERIFY(rig.activate());
+    QVERIFY(QFile::rename(oldPath, rig.watchedPath(QStringLiteral("A.htm"))));
+    QVERIFY(QFile::remove(otherPath));
+
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(rig.startLines().size(), 2); // the upload of A.htm and the deletion of weg.htm
+    QCOMPARE(commands(QStringLiteral("STOR")), QStringList{QStringLiteral("STOR a.htm")});
+    QCOMPARE(commands(QStringLiteral("DELE")), QStringList{QStringLiteral("DELE weg.htm")});
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("a.htm"))));
+    QVERIFY(!QFile::exists(remoteFile(QStringLiteral("weg.htm"))));
+
+    // The next cycle has nothing left to do for either name.
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.startLines().size(), 2);
 }
 
 void TestPollCycle::changesAmongManyFiles()
