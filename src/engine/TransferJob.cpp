@@ -42,7 +42,9 @@ QString TransferJob::ApplyNameCase(const QString& text) const
 
 RemoteTarget TransferJob::MapToRemote(const QString& localPath) const
 {
-    const QString localDir = m_settings.localDir();
+    // The folder entry adds the final separator on leaving the field; a folder that came from a
+    // hand-edited file without it must not put a "/" in front of every relative folder.
+    const QString localDir = WithTrailingBackslash(m_settings.localDir());
     const QString remoteDir = m_settings.remoteDir();
     QString folder;
     QString name;

@@ -71,6 +71,11 @@ void TestTransferJob::mapping_data()
     QTest::newRow("worked example") << webs << server << "sub/Index.htm" << 0 << server + "/sub/"
                                     << "Index.htm"
                                     << "ftp://srv/verzeichnis/auf/dem/server/sub/Index.htm";
+    // A folder from a hand-edited definition file may lack its final separator.
+    QTest::newRow("L without final separator")
+        << webs.chopped(1) << server << "/sub/Index.htm" << 0 << server + "/sub/"
+        << "Index.htm"
+        << "ftp://srv/verzeichnis/auf/dem/server/sub/Index.htm";
     QTest::newRow("file directly in L") << webs << server << "Index.htm" << 0 << server << "Index.htm"
                                         << "ftp://srv/verzeichnis/auf/dem/server/Index.htm";
     QTest::newRow("two levels deep") << webs << server << "sub/deeper/a.gif" << 0 << server + "/sub/deeper/"
