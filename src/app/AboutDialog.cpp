@@ -1,6 +1,7 @@
 #include "app/AboutDialog.h"
 
 #include "app/Pictures.h"
+#include "util/ProductInfo.h"
 #include "util/VersionText.h"
 
 #include <QDialogButtonBox>
@@ -28,7 +29,7 @@ AboutDialog::AboutDialog(std::function<void()> openMakerSite, std::function<void
     picture->setToolTip(QStringLiteral("Zur Web-Seite von Norvado Software"));
     picture->installEventFilter(this);
 
-    auto* title = new QLabel(QStringLiteral("FTP-Ladewart") + VersionText(256));
+    auto* title = new QLabel(ProductTitle() + VersionText(256));
     title->setObjectName(QStringLiteral("AboutTitle"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
@@ -37,7 +38,7 @@ AboutDialog::AboutDialog(std::function<void()> openMakerSite, std::function<void
 
     auto* description = new QLabel(Description());
     description->setObjectName(QStringLiteral("AboutDescription"));
-    auto* maker = new QLabel(QStringLiteral("Norvado Software"));
+    auto* maker = new QLabel(MakerName());
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(title);

@@ -8,6 +8,7 @@
 #include "settings/AutostartStore.h"
 #include "settings/ChoiceLists.h"
 #include "util/PathHelpers.h"
+#include "util/ProductInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,12 +17,6 @@
 #include <QLineEdit>
 
 namespace ladewart {
-
-namespace {
-
-const QString ProductTitle = QStringLiteral("FTP-Ladewart");
-
-} // namespace
 
 ApplicationShell::ApplicationShell(const Environment& environment, QObject* parent)
     : QObject(parent), m_environment(environment),
@@ -76,7 +71,7 @@ ApplicationShell::~ApplicationShell() = default;
 void ApplicationShell::Form_Load(const QStringList& arguments)
 {
     const QString commandLine = CommandLineText(arguments);
-    m_window->setWindowTitle(ProductTitle);
+    m_window->setWindowTitle(ProductTitle());
     m_window->HideImage2();
     // LogFileName and DefaultDefinitionFile (with CurrentDefinitionFile) were fixed when the log
     // and the definition files were made.
@@ -85,7 +80,7 @@ void ApplicationShell::Form_Load(const QStringList& arguments)
 
     bool startHidden = false;
     if (HasAutostartSwitch(commandLine)) {
-        m_environment.autostart->RemoveAutostartEntry(ProductTitle);
+        m_environment.autostart->RemoveAutostartEntry(ProductTitle());
         // Ticking the switch registers CurrentDefinitionFile, still the default one.
         m_settings.setSwitch(Switch::AutoStart, true);
         startHidden = true;
@@ -97,14 +92,14 @@ void ApplicationShell::Form_Load(const QStringList& arguments)
         startHidden = true;
     } else {
         // An old settings file beside the program becomes a definition file the user can load.
-        QString oldSettings = m_environment.dataFolder + ProductTitle + QStringLiteral(".INI");
+        QString oldSettings = m_environment.dataFolder + ProductTitle() + QStringLiteral(".INI");
         DefinitionFiles::MigrateIniFile(oldSettings);
     }
 
     // The tray icon's clicks reach the window through a signal, connected when both were made.
-    m_tray.AddTrayIcon(m_window->windowIcon(), ProductTitle);
+    m_tray.AddTrayIcon(m_window->windowIcon(), ProductTitle());
     m_definitions.SaveLoadSettings(Load);
-    m_log.WriteLog(ProductTitle + QStringLiteral(" gestartet und verwendet Einstellungen aus ") +
+    m_log.WriteLog(ProductTitle() + QStringLiteral(" gestartet und verwendet Einstellungen aus ") +
                    m_definitions.CurrentDefinitionFile() + QLatin1Char('.'));
     m_window->adjustSize();
     RestoreWindowPlacement(*m_window, 0, 0);
@@ -134,7 +129,7 @@ void ApplicationShell::Form_Unload()
     m_environment.ticker->stop();
     m_definitions.SaveLoadSettings(Save);
     m_tray.DeleteTrayIcon();
-    m_log.WriteLog(ProductTitle + QStringLiteral(" beendet."));
+    m_log.WriteLog(ProductTitle() + QStringLiteral(" beendet."));
     SaveWindowPlacement(*m_window);
     m_window->setUnloading();
     m_window->close();

@@ -3,16 +3,11 @@
 #include "desktop/FileDialogs.h"
 #include "engine/UserInterface.h"
 #include "settings/DefinitionFiles.h"
+#include "util/ProductInfo.h"
 
 #include <utility>
 
 namespace ladewart {
-
-namespace {
-
-const QString Extension = QStringLiteral(".ftplw");
-
-} // namespace
 
 DefinitionFileDialog::DefinitionFileDialog(DefinitionFiles& definitions, UserInterface& ui, QWidget* owner,
                                            QString programFolder)
@@ -29,19 +24,19 @@ void DefinitionFileDialog::SaveLoadFtpDefsViaDialog(int mode)
                     (load ? QStringLiteral("laden") : QStringLiteral("speichern"));
     request.presetFile = m_definitions.CurrentDefinitionFile();
     request.folder = m_programFolder;
-    request.filter = QStringLiteral("FTP-Ladewart-Dateien (*") + Extension + QLatin1Char(')');
-    request.defaultSuffix = Extension.mid(1);
+    request.filter = QStringLiteral("FTP-Ladewart-Dateien (*") + DefinitionExtension() + QLatin1Char(')');
+    request.defaultSuffix = DefinitionExtension().mid(1);
 
     QString chosen;
     for (;;) {
         chosen = FileDialogs::choose(m_owner, request);
         if (chosen.isEmpty())
             return;
-        if (chosen.endsWith(Extension, Qt::CaseInsensitive))
+        if (chosen.endsWith(DefinitionExtension(), Qt::CaseInsensitive))
             break;
         m_ui.showMessage(MessageIcon::Information,
-                         QStringLiteral("Es sind nur FTP-Ladewart-Dateien mit der Endung ") + Extension +
-                             QStringLiteral(" zugelassen."));
+                         QStringLiteral("Es sind nur FTP-Ladewart-Dateien mit der Endung ") +
+                             DefinitionExtension() + QStringLiteral(" zugelassen."));
         // The dialog opens again with the name just chosen.
         request.presetFile = chosen;
     }

@@ -4,6 +4,7 @@
 #include "desktop/MessageBoxes.h"
 #include "desktop/TrayIcon.h"
 #include "settings/WatchSettings.h"
+#include "util/ProductInfo.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -108,7 +109,7 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
     : QMainWindow(parent), m_settings(settings), m_tray(tray)
 {
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QStringLiteral("FTP-Ladewart"));
+    setWindowTitle(ProductTitle());
     setWindowIcon(StatusPicture(Stopped));
     BuildToolbar();
 

@@ -1,5 +1,7 @@
 #include "app/WindowPlacement.h"
 
+#include "util/ProductInfo.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -17,7 +19,7 @@ const QString LeftKey = QStringLiteral("_Left");
 
 QSettings AppSettings()
 {
-    return QSettings(QStringLiteral("Norvado Software"), QStringLiteral("FTP-Ladewart"));
+    return QSettings(MakerName(), ProductTitle());
 }
 
 QRect PrimaryScreen()

@@ -6,6 +6,7 @@
 #include "engine/Ticker.h"
 #include "util/AppLocations.h"
 #include "util/EventPump.h"
+#include "util/ProductInfo.h"
 #include "util/StopSignals.h"
 
 #include <QApplication>
@@ -16,8 +17,8 @@ using namespace ladewart;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("FTP-Ladewart"));
-    QApplication::setOrganizationName(QStringLiteral("Norvado Software"));
+    QApplication::setApplicationName(ProductTitle());
+    QApplication::setOrganizationName(MakerName());
     // Closing the window only hides it; the program ends through its own shut-down.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -2,6 +2,7 @@
 
 #include "desktop/MessageBoxes.h"
 #include "util/PathHelpers.h"
+#include "util/ProductInfo.h"
 #include "util/TextHelpers.h"
 #include "util/VersionText.h"
 
@@ -19,11 +20,9 @@ namespace {
 // The one place that names the maker's web site.
 const QString MakerSiteAddress = QStringLiteral("https://www.norvado.de");
 
-const QString ProductTitle = QStringLiteral("FTP-Ladewart");
-
 QString ProductWord()
 {
-    return NthField(ProductTitle, 1, QString(), CompareMode::Binary);
+    return NthField(ProductTitle(), 1, QString(), CompareMode::Binary);
 }
 
 } // namespace
@@ -116,7 +115,7 @@ void HelpLinks::ShowHelp(const QString& helpFile, bool notify) const
         QStringLiteral("Die aktuelle Anleitung zu ''%1'' ist online bei ") + QUrl(MakerSiteAddress).host() +
             QStringLiteral(
                 " verfügbar.\\n\\nKlicken Sie bitte ''OK'', um diese Seite jetzt anzeigen zu lassen ..."),
-        ProductTitle);
+        ProductTitle());
     if (MessageBoxes::askOkCancel(m_owner, question))
         OpenProductPage();
 }

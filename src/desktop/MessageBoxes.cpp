@@ -1,5 +1,7 @@
 #include "desktop/MessageBoxes.h"
 
+#include "util/ProductInfo.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QQueue>
@@ -91,7 +93,7 @@ QString DisplayText(QString text)
 
 QString MessageBoxes::Title()
 {
-    return QStringLiteral("FTP-Ladewart");
+    return ProductTitle();
 }
 
 MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const QString& text,

@@ -1,6 +1,7 @@
 #include "desktop/XdgAutostartStore.h"
 
 #include "desktop/DesktopEntryText.h"
+#include "util/ProductInfo.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -89,7 +90,7 @@ void XdgAutostartStore::AddAutostartEntry(const QString& name, const QString& co
     if (!QDir().mkpath(m_folder))
         return;
     const QString title =
-        QStringLiteral("FTP-Ladewart - [") + QFileInfo(command).completeBaseName() + QLatin1Char(']');
+        ProductTitle() + QStringLiteral(" - [") + QFileInfo(command).completeBaseName() + QLatin1Char(']');
     const QString text = EntryGroup + QLatin1Char('\n') +
                          QStringLiteral("Type=Application\n"
                                         "Name=") +

@@ -6,6 +6,7 @@
 #include "settings/Scrambler.h"
 #include "settings/WatchSettings.h"
 #include "util/PathHelpers.h"
+#include "util/ProductInfo.h"
 #include "util/TextHelpers.h"
 #include "util/VersionText.h"
 
@@ -18,8 +19,6 @@ namespace ladewart {
 namespace {
 
 const QString Section = QStringLiteral("Common");
-const QString ProductTitle = QStringLiteral("FTP-Ladewart");
-const QString DefinitionExtension = QStringLiteral(".ftplw");
 
 struct SwitchKey
 {
@@ -55,7 +54,7 @@ DefinitionFiles::DefinitionFiles(WatchSettings& settings, AutostartStore& autost
                                  const QString& defaultDefinitionFile, QObject* parent)
     : QObject(parent), m_settings(settings), m_autostart(autostart),
       m_defaultDefinitionFile(defaultDefinitionFile), m_currentDefinitionFile(defaultDefinitionFile),
-      m_caption(ProductTitle)
+      m_caption(ProductTitle())
 {
     connect(&m_settings, &WatchSettings::switchChanged, this, [this](Switch which, bool) {
         if (which == Switch::AutoStart)
@@ -65,14 +64,14 @@ DefinitionFiles::DefinitionFiles(WatchSettings& settings, AutostartStore& autost
 
 QString DefinitionFiles::DefaultDefinitionFileName(const QString& dataFolder)
 {
-    return dataFolder + QStringLiteral("Unbenannte FTP-Einstellung") + DefinitionExtension;
+    return dataFolder + QStringLiteral("Unbenannte FTP-Einstellung") + DefinitionExtension();
 }
 
 void DefinitionFiles::MigrateIniFile(QString& path)
 {
     if (!path.endsWith(QStringLiteral(".INI"), Qt::CaseInsensitive))
         return;
-    const QString renamed = path.chopped(4) + DefinitionExtension;
+    const QString renamed = path.chopped(4) + DefinitionExtension();
     // QFile::rename refuses to replace an existing file, which keeps both files as they are.
     if (QFile::rename(path, renamed))
         path = renamed;
@@ -100,7 +99,7 @@ QString DefinitionFiles::DefinitionName() const
     QString folder;
     QString name;
     SplitPath(m_currentDefinitionFile, folder, name);
-    return name.remove(DefinitionExtension, Qt::CaseInsensitive);
+    return name.remove(DefinitionExtension(), Qt::CaseInsensitive);
 }
 
 void DefinitionFiles::SetAutostart()
@@ -113,7 +112,7 @@ void DefinitionFiles::SetAutostart()
 
 void DefinitionFiles::UpdateCaption()
 {
-    m_caption = ProductTitle + QStringLiteral(" - [") + DefinitionName() + QLatin1Char(']');
+    m_caption = ProductTitle() + QStringLiteral(" - [") + DefinitionName() + QLatin1Char(']');
     emit captionUpdated(m_caption);
 }
 

@@ -9,6 +9,7 @@
 #include "settings/WatchSettings.h"
 #include "util/AppLocations.h"
 #include "util/EventPump.h"
+#include "util/ProductInfo.h"
 #include "util/StopSignals.h"
 #include "watch/ConsoleUserInterface.h"
 
@@ -128,8 +129,8 @@ int main(int argc, char* argv[])
     WatchEngine engine(settings, definitions, ui, sounds, log, pump, ticker);
     StopSignals stopSignals;
 
-    log.WriteLog(QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") + definitionPath +
-                 QLatin1Char('.'));
+    log.WriteLog(ProductTitle() + QStringLiteral(" gestartet und verwendet Einstellungen aus ") +
+                 definitionPath + QLatin1Char('.'));
 
     // The first reason to end wins; the event loop ends once the running cycle has returned.
     bool ending = false;
@@ -160,6 +161,6 @@ int main(int argc, char* argv[])
     });
 
     const int code = app.exec();
-    log.WriteLog(QStringLiteral("FTP-Ladewart beendet."));
+    log.WriteLog(ProductTitle() + QStringLiteral(" beendet."));
     return code;
 }
