@@ -38,7 +38,6 @@ public:
 
     bool HasBaseline() const { return m_hasBaseline; }
     const FolderSnapshot& PreviousSnapshot() const { return m_previous; }
-    const FolderSnapshot& CurrentSnapshot() const { return m_current; }
     bool PollBusy() const { return m_pollBusy; }
 
     // Runs fn at once, or right after the running cycle (or held work) has returned, in the order

@@ -51,7 +51,6 @@ public:
     QString StartLine(const QString& localPath, TransferKind kind, bool binary,
                       const RemoteTarget& target) const;
 
-    FtpTimeouts ftpTimeouts() const { return m_timeouts; }
     void setFtpTimeouts(const FtpTimeouts& timeouts) { m_timeouts = timeouts; }
 
 private:

@@ -67,11 +67,6 @@ void WatchEngine::Shutdown(std::function<void()> done)
     runWhenIdle(std::move(done));
 }
 
-StatusDisplay& WatchEngine::statusDisplay()
-{
-    return m_parts->status;
-}
-
 TransferJob& WatchEngine::transferJob()
 {
     return m_parts->job;

@@ -15,7 +15,6 @@ class DefinitionFiles;
 class EventPump;
 class PollCycle;
 class SoundCues;
-class StatusDisplay;
 class Ticker;
 class TransferJob;
 class UserInterface;
@@ -53,7 +52,6 @@ public:
     void Shutdown(std::function<void()> done);
 
     // The parts, for front ends and tests that need more than the facade.
-    StatusDisplay& statusDisplay();
     TransferJob& transferJob();
     PollCycle& pollCycle();
     Activation& activation();
