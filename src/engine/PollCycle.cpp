@@ -85,7 +85,7 @@ void PollCycle::RunCycle()
 
 bool PollCycle::ScanSucceeded(const ScanResult& result)
 {
-    const QString timeStamp = QStringLiteral(" [") + CurrentTimeText() + QLatin1Char(']');
+    const QString timeStamp = StatusTimeStamp();
     if (!result.ok) {
         const QString folder = result.failedPath.isEmpty() ? m_settings.localDir() : result.failedPath;
         const QString text = QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") + folder +

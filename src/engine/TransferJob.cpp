@@ -15,11 +15,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-QString TimeStamp()
-{
-    return QStringLiteral(" [") + CurrentTimeText() + QLatin1Char(']');
-}
-
 } // namespace
 
 TransferJob::TransferJob(const WatchSettings& settings, UserInterface& ui, SoundCues& sounds,
@@ -96,7 +91,8 @@ int TransferJob::HandleChangedFile(const QString& localPath, TransferKind kind, 
         // A file gone since the scan was not sent, so it must not be reported as sent.
         if (!FileExists(localPath)) {
             m_ui.setStatusBarText(QStringLiteral("Upload von ") + target.displayUrl +
-                                  QStringLiteral(" übersprungen: Datei nicht mehr vorhanden") + TimeStamp());
+                                  QStringLiteral(" übersprungen: Datei nicht mehr vorhanden") +
+                                  StatusTimeStamp());
             m_log.WriteLog(QStringLiteral("[ÜBERSPRUNGEN: Datei nicht mehr vorhanden]"));
             m_status.UpdateStatus(DeriveStatus);
             return 0;
@@ -120,7 +116,7 @@ int TransferJob::HandleChangedFile(const QString& localPath, TransferKind kind, 
     } else {
         m_ui.setStatusBarText(
             ChooseText(QStringLiteral("Upload"), kind == TransferKind::Upload, QStringLiteral("Löschen")) +
-            QStringLiteral(" von ") + target.displayUrl + QStringLiteral(" OK") + TimeStamp());
+            QStringLiteral(" von ") + target.displayUrl + QStringLiteral(" OK") + StatusTimeStamp());
         m_log.WriteLog(QStringLiteral("[OK]"));
     }
     m_status.UpdateStatus(DeriveStatus);
@@ -146,13 +142,13 @@ void TransferJob::ReportFailure(const QString& errorText)
     m_sounds.PlaySoundCue(QStringLiteral("err"));
     QString statusText;
     if (m_settings.ignoreErrors()) {
-        statusText = QStringLiteral("FTP-FEHLER -> siehe Protokoll") + TimeStamp();
+        statusText = QStringLiteral("FTP-FEHLER -> siehe Protokoll") + StatusTimeStamp();
     } else {
         m_ui.showMainWindow();
         m_ui.showMessage(MessageIcon::Error,
                          QStringLiteral("Bei der letzten FTP-Aktion kam es zu folgendem Problem:") + CrLf +
                              CrLf + errorText);
-        statusText = QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT") + TimeStamp();
+        statusText = QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT") + StatusTimeStamp();
     }
     m_ui.setStatusBarText(statusText);
     m_log.WriteLog(QStringLiteral("[FEHLER: ") + QString(errorText).replace(CrLf, QStringLiteral(" ")) +

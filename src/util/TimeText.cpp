@@ -40,4 +40,9 @@ QString CurrentTimeText()
     return LongTimeText(QTime::currentTime());
 }
 
+QString StatusTimeStamp()
+{
+    return QStringLiteral(" [") + CurrentTimeText() + QLatin1Char(']');
+}
+
 } // namespace ladewart

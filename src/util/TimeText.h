@@ -12,4 +12,7 @@ QString DateTimeText(const QDateTime& dateTime);
 // The time of day now, as shown in status texts ("14:03:27").
 QString CurrentTimeText();
 
+// " [" + CurrentTimeText() + "]", the stamp that ends status bar texts.
+QString StatusTimeStamp();
+
 } // namespace ladewart
