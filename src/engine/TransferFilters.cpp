@@ -2,6 +2,7 @@
 #include "engine/TransferFilters.h"
 
 #include "settings/WatchSettings.h"
+#include "util/PathHelpers.h"
 
 #include <QStringList>
 
@@ -25,12 +26,6 @@ bool EndsWithItemOf(const QString& setting, const QString& path)
     return false;
 }
 
-// Patterns written on Windows ("\temp") keep working on paths with "/", and the other way round.
-QString WithForwardSlashes(QString text)
-{
-    return text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
 } // namespace
 
 bool IsKnownFileType(const WatchSettings& settings, const QString& path, bool& binary)
@@ -52,9 +47,10 @@ bool IsNotIgnored(const WatchSettings& settings, const QString& path)
     const QStringList items = Items(settings.ignorePatterns());
     if (items.isEmpty())
         return true;
-    const QString normalizedPath = WithForwardSlashes(path);
+    // Patterns written on Windows ("\temp") keep working on paths with "/", and the other way round.
+    const QString normalizedPath = ConvertSlashes(path, int(SlashDirection::ToRemote));
     for (const QString& item : items) {
-        if (normalizedPath.contains(WithForwardSlashes(item), Qt::CaseInsensitive))
+        if (normalizedPath.contains(ConvertSlashes(item, int(SlashDirection::ToRemote)), Qt::CaseInsensitive))
             return false;
     }
     return true;
