@@ -1,6 +1,7 @@
 #include "desktop/MessageBoxes.h"
 
 #include "util/ProductInfo.h"
+#include "util/TextHelpers.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -82,13 +83,6 @@ MessageBoxes::Answer AnswerOf(int button)
     }
 }
 
-// Message texts break lines with CR (alone or before LF); a Qt label breaks only at LF.
-QString DisplayText(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
 } // namespace
 
 QString MessageBoxes::Title()
@@ -104,7 +98,7 @@ MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const
         automatic.shown.append({icon, text, buttons});
         return automatic.queued.isEmpty() ? defaultAnswer : automatic.queued.dequeue();
     }
-    QMessageBox box(BoxIcon(icon), Title(), DisplayText(text), BoxButtons(buttons), parent);
+    QMessageBox box(BoxIcon(icon), Title(), WithLineFeeds(text), BoxButtons(buttons), parent);
     box.setObjectName(BoxName);
     box.setDefaultButton(BoxButton(defaultAnswer));
     const Answer answer = AnswerOf(box.exec());

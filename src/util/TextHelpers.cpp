@@ -105,4 +105,10 @@ QString CutAtNul(const QString& text)
     return at < 0 ? text : text.left(at);
 }
 
+QString WithLineFeeds(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 } // namespace ladewart

@@ -47,4 +47,8 @@ QString HexPadded(qint32 value, int width);
 // The part before the first NUL character.
 QString CutAtNul(const QString& text);
 
+// Message texts break lines the Windows way (CR LF, or a lone CR from an escape); labels and
+// terminals break only at LF. Every CR LF and lone CR becomes one LF.
+QString WithLineFeeds(QString text);
+
 } // namespace ladewart

@@ -1,5 +1,6 @@
 #include "watch/ConsoleUserInterface.h"
 
+#include "util/TextHelpers.h"
 #include "util/TimeText.h"
 
 #include <QDateTime>
@@ -10,11 +11,9 @@ namespace ladewart {
 
 namespace {
 
-// Message texts break lines the Windows way (CR LF, or a lone CR from an escape).
-void PrintLine(std::FILE* stream, QString text)
+void PrintLine(std::FILE* stream, const QString& text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+    std::fputs((WithLineFeeds(text) + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
     std::fflush(stream);
 }
 

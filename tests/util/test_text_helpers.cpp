@@ -23,6 +23,8 @@ private slots:
     void hexPadded();
     void cutAtNul_data();
     void cutAtNul();
+    void withLineFeeds_data();
+    void withLineFeeds();
 };
 
 void TestTextHelpers::clampOrDefault_data()
@@ -191,6 +193,29 @@ void TestTextHelpers::cutAtNul()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(CutAtNul(text), expected);
+}
+
+void TestTextHelpers::withLineFeeds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("CR LF") << "a\r\nb"
+                           << "a\nb";
+    QTest::newRow("lone CR") << "a\rb"
+                             << "a\nb";
+    QTest::newRow("LF kept") << "a\nb"
+                             << "a\nb";
+    QTest::newRow("CR CR LF") << "a\r\r\nb"
+                              << "a\n\nb";
+    QTest::newRow("no break") << "abc"
+                              << "abc";
+}
+
+void TestTextHelpers::withLineFeeds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(WithLineFeeds(text), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTextHelpers)
