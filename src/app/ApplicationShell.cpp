@@ -99,8 +99,7 @@ void ApplicationShell::Form_Load(const QStringList& arguments)
     // The tray icon's clicks reach the window through a signal, connected when both were made.
     m_tray.AddTrayIcon(m_window->windowIcon(), ProductTitle());
     m_definitions.SaveLoadSettings(Load);
-    m_log.WriteLog(ProductTitle() + QStringLiteral(" gestartet und verwendet Einstellungen aus ") +
-                   m_definitions.CurrentDefinitionFile() + QLatin1Char('.'));
+    m_log.WriteStarted(m_definitions.CurrentDefinitionFile());
     m_window->adjustSize();
     RestoreWindowPlacement(*m_window, 0, 0);
     m_definitions.setSettingsReady(true);
@@ -129,7 +128,7 @@ void ApplicationShell::Form_Unload()
     m_environment.ticker->stop();
     m_definitions.SaveLoadSettings(Save);
     m_tray.DeleteTrayIcon();
-    m_log.WriteLog(ProductTitle() + QStringLiteral(" beendet."));
+    m_log.WriteEnded();
     SaveWindowPlacement(*m_window);
     m_window->setUnloading();
     m_window->close();

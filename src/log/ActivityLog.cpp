@@ -2,6 +2,7 @@
 
 #include "util/AppLocations.h"
 #include "util/PathHelpers.h"
+#include "util/ProductInfo.h"
 #include "util/TimeText.h"
 
 #include <QFile>
@@ -28,13 +29,24 @@ ActivityLog::ActivityLog(const QString& logFileName)
 
 QString ActivityLog::DefaultLogFileName(const QString& dataFolder)
 {
-    return dataFolder + QStringLiteral("FTP-Ladewart-Protokoll.txt");
+    return dataFolder + ProductTitle() + QStringLiteral("-Protokoll.txt");
 }
 
 void ActivityLog::WriteLog(const QString& text)
 {
     AppendToLogFile(DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + text, m_logFileName,
                     false);
+}
+
+void ActivityLog::WriteStarted(const QString& definitionFile)
+{
+    WriteLog(ProductTitle() + QStringLiteral(" gestartet und verwendet Einstellungen aus ") + definitionFile +
+             QLatin1Char('.'));
+}
+
+void ActivityLog::WriteEnded()
+{
+    WriteLog(ProductTitle() + QStringLiteral(" beendet."));
 }
 
 void ActivityLog::AppendToLogFile(const QString& line, const QString& fileName, bool suppress)

@@ -19,6 +19,11 @@ public:
     // Appends "date time text" to LogFileName. Never fails towards the caller.
     void WriteLog(const QString& text);
 
+    // The lines every front end writes when it has loaded its definition file and when it ends:
+    // "FTP-Ladewart gestartet und verwendet Einstellungen aus <file>." and "FTP-Ladewart beendet."
+    void WriteStarted(const QString& definitionFile);
+    void WriteEnded();
+
     // A name without a separator goes to the program folder; an empty one means the file used last.
     void AppendToLogFile(const QString& line, const QString& fileName, bool suppress);
 

@@ -9,7 +9,6 @@
 #include "settings/WatchSettings.h"
 #include "util/AppLocations.h"
 #include "util/EventPump.h"
-#include "util/ProductInfo.h"
 #include "util/StopSignals.h"
 #include "watch/ConsoleUserInterface.h"
 
@@ -129,8 +128,7 @@ int main(int argc, char* argv[])
     WatchEngine engine(settings, definitions, ui, sounds, log, pump, ticker);
     StopSignals stopSignals;
 
-    log.WriteLog(ProductTitle() + QStringLiteral(" gestartet und verwendet Einstellungen aus ") +
-                 definitionPath + QLatin1Char('.'));
+    log.WriteStarted(definitionPath);
 
     // The first reason to end wins; the event loop ends once the running cycle has returned.
     bool ending = false;
@@ -161,6 +159,6 @@ int main(int argc, char* argv[])
     });
 
     const int code = app.exec();
-    log.WriteLog(ProductTitle() + QStringLiteral(" beendet."));
+    log.WriteEnded();
     return code;
 }

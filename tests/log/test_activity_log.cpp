@@ -34,6 +34,7 @@ class TestActivityLog : public QObject
 private slots:
     void firstEntryCreatesTheFile();
     void entriesKeepTheirOrderAndText();
+    void startAndEndLines();
     void failuresAreSwallowed();
     void fileNameRules();
     void defaultLocationFollowsTheDataFolder();
@@ -73,6 +74,22 @@ void TestActivityLog::entriesKeepTheirOrderAndText()
     QVERIFY(QString::fromLocal8Bit(lines[1]).trimmed().endsWith(" " + withUmlauts));
     QVERIFY(lines[2].trimmed().endsWith(" zweite"));
     QVERIFY(lines[3].isEmpty());
+}
+
+void TestActivityLog::startAndEndLines()
+{
+    TempTree tree;
+    const QString path = tree.path("log.txt");
+    ActivityLog log(path);
+    log.WriteStarted("/daten/Seite.ftplw");
+    log.WriteEnded();
+
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(QString::fromLocal8Bit(lines[0]).trimmed().endsWith(
+                 " FTP-Ladewart gestartet und verwendet Einstellungen aus /daten/Seite.ftplw."),
+             lines[0].constData());
+    QVERIFY2(lines[1].trimmed().endsWith(" FTP-Ladewart beendet."), lines[1].constData());
 }
 
 void TestActivityLog::failuresAreSwallowed()
