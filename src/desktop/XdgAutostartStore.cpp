@@ -89,8 +89,7 @@ void XdgAutostartStore::AddAutostartEntry(const QString& name, const QString& co
 {
     if (!QDir().mkpath(m_folder))
         return;
-    const QString title =
-        ProductTitle() + QStringLiteral(" - [") + QFileInfo(command).completeBaseName() + QLatin1Char(']');
+    const QString title = ProductCaption(QFileInfo(command).completeBaseName());
     const QString text = EntryGroup + QLatin1Char('\n') +
                          QStringLiteral("Type=Application\n"
                                         "Name=") +

@@ -112,7 +112,7 @@ void DefinitionFiles::SetAutostart()
 
 void DefinitionFiles::UpdateCaption()
 {
-    m_caption = ProductTitle() + QStringLiteral(" - [") + DefinitionName() + QLatin1Char(']');
+    m_caption = ProductCaption(DefinitionName());
     emit captionUpdated(m_caption);
 }
 

@@ -1,4 +1,4 @@
-// The product's own names, in the one place that spells them: title, maker, definition file extension.
+// The product's own names, in the one place that spells them: title, caption, maker, definition file extension.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,12 @@ namespace ladewart {
 inline QString ProductTitle()
 {
     return QStringLiteral("FTP-Ladewart");
+}
+
+// "FTP-Ladewart - [name]": the window caption for a definition file, also the name of its autostart entry.
+inline QString ProductCaption(const QString& definitionName)
+{
+    return ProductTitle() + QStringLiteral(" - [") + definitionName + QLatin1Char(']');
 }
 
 // "Norvado Software", the maker, as the stored settings are filed under it.
