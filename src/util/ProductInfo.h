@@ -1,4 +1,4 @@
-// The product's own names, in the one place that spells them: title, caption, maker, definition file extension.
+// The product's names in one place: title, caption, maker, definition file extension.
 #pragma once
 
 #include <QString>
