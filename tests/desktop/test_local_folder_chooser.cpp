@@ -78,6 +78,21 @@ public:
     std::deque<std::function<void()>> waiting;
 };
 
+// A folder button over its own settings: the old folder "/alt/", monitoring on or off.
+struct ChooserRig
+{
+    explicit ChooserRig(bool watching)
+    {
+        settings.setText(LocalDir, QStringLiteral("/alt/"));
+        settings.setSwitch(Switch::Watch, watching);
+    }
+
+    WatchSettings settings;
+    ScriptedPicker picker{settings};
+    FakeCycle cycle;
+    LocalFolderChooser chooser{settings, picker, cycle.runner()};
+};
+
 QList<bool> SwitchHistory(const QSignalSpy& spy)
 {
     QList<bool> history;
@@ -136,13 +151,9 @@ void TestLocalFolderChooser::choosingWritesTheFolderWithOneSeparator()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     QFETCH(QList<bool>, switches);
-    WatchSettings settings;
-    settings.setText(LocalDir, QStringLiteral("/alt/"));
-    settings.setSwitch(Switch::Watch, watching);
-    ScriptedPicker picker(settings);
+    ChooserRig rig(watching);
+    auto& [settings, picker, cycle, chooser] = rig;
     picker.answer = chosen;
-    FakeCycle cycle;
-    LocalFolderChooser chooser(settings, picker, cycle.runner());
     QWidget window;
     QSignalSpy texts(&settings, &WatchSettings::textChanged);
     QSignalSpy switched(&settings, &WatchSettings::switchChanged);
@@ -177,12 +188,8 @@ void TestLocalFolderChooser::cancelLeavesTheFolderAndRestoresMonitoring()
 {
     QFETCH(bool, watching);
     QFETCH(QList<bool>, switches);
-    WatchSettings settings;
-    settings.setText(LocalDir, QStringLiteral("/alt/"));
-    settings.setSwitch(Switch::Watch, watching);
-    ScriptedPicker picker(settings);
-    FakeCycle cycle;
-    LocalFolderChooser chooser(settings, picker, cycle.runner());
+    ChooserRig rig(watching);
+    auto& [settings, picker, cycle, chooser] = rig;
     QSignalSpy texts(&settings, &WatchSettings::textChanged);
     QSignalSpy switched(&settings, &WatchSettings::switchChanged);
 
@@ -197,14 +204,10 @@ void TestLocalFolderChooser::cancelLeavesTheFolderAndRestoresMonitoring()
 
 void TestLocalFolderChooser::clickDuringAPollCycleWaitsForItsEnd()
 {
-    WatchSettings settings;
-    settings.setText(LocalDir, QStringLiteral("/alt/"));
-    settings.setSwitch(Switch::Watch, true);
-    ScriptedPicker picker(settings);
+    ChooserRig rig(true);
+    auto& [settings, picker, cycle, chooser] = rig;
     picker.answer = QStringLiteral("/neu");
-    FakeCycle cycle;
     cycle.busy = true;
-    LocalFolderChooser chooser(settings, picker, cycle.runner());
     auto window = std::make_unique<QWidget>();
     QSignalSpy switched(&settings, &WatchSettings::switchChanged);
 
@@ -276,14 +279,10 @@ void TestLocalFolderChooser::clickDuringARealPollCycle()
 
 void TestLocalFolderChooser::repeatedClicksOpenOneDialog()
 {
-    WatchSettings settings;
-    settings.setText(LocalDir, QStringLiteral("/alt/"));
-    settings.setSwitch(Switch::Watch, true);
-    ScriptedPicker picker(settings);
+    ChooserRig rig(true);
+    auto& [settings, picker, cycle, chooser] = rig;
     picker.answer = QStringLiteral("/neu");
-    FakeCycle cycle;
     cycle.busy = true;
-    LocalFolderChooser chooser(settings, picker, cycle.runner());
 
     // Held back by the cycle, the button seems dead and gets clicked again.
     chooser.ChooseLocalFolder(nullptr);
