@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/WindowPlacement.h"
 #include "desktop/MessageBoxes.h"
+#include "engine/StatusDisplay.h"
 #include "engine/Ticker.h"
 #include "settings/AutostartStore.h"
 #include "settings/ChoiceLists.h"
@@ -25,24 +26,24 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
                     DefinitionFiles::DefaultDefinitionFileName(environment.dataFolder)),
       m_tray(environment.trayAvailable), m_window(std::make_unique<MainWindow>(m_settings, m_tray)),
       m_sounds(m_settings, *environment.player, *environment.pump, environment.resourceFolder),
-      m_engine(m_settings, m_definitions, *m_window, m_sounds, m_log, *environment.pump, *environment.ticker),
+      m_engine(m_settings, *m_window, m_sounds, m_log, *environment.pump, *environment.ticker),
       m_help(m_window.get(), environment.opener, environment.resourceFolder),
       m_folderChooser(m_settings, *environment.folderPicker,
                       [this](std::function<void()> fn) { m_engine.runWhenIdle(std::move(fn)); }),
       m_entryChecks(m_settings, m_definitions, *m_window,
                     [this] { m_window->FtpTB(LocalDir)->setFocus(Qt::OtherFocusReason); }),
       m_logCommands(m_log.LogFileName(), *m_window, [this](const QString& file) { m_help.ShellOpen(file); }),
-      m_definitionDialog(m_definitions, *m_window, m_window.get(), environment.dataFolder)
+      m_definitionDialog(m_definitions, *m_window, m_window.get(), environment.documentsFolder)
 {
     connect(&m_definitions, &DefinitionFiles::captionUpdated, this, [this](const QString& caption) {
         m_window->setWindowTitle(caption);
-        m_engine.UpdateStatus(DeriveStatus);
+        ShowStatus(m_engine.status());
     });
+    connect(&m_engine, &WatchEngine::statusChanged, this, &ApplicationShell::ShowStatus);
     connect(m_window.get(), &MainWindow::toolbarButtonClicked, this, &ApplicationShell::Toolbar1_ButtonClick);
     connect(m_window.get(), &MainWindow::fieldLeft, &m_entryChecks, &EntryChecks::FtpTB_Validate);
-    // Only a clearing by the user logs "wieder DE-aktiviert." and refreshes the status; the
-    // program's own clearings (failed activation, error stop, folder picker) only stop the clock.
-    // A clearing during a poll cycle is carried out after it, unless the user has ticked the box again.
+    // Every clearing stops the clock and refreshes the status at once; only a clearing by the user
+    // logs "wieder DE-aktiviert.", after a running poll cycle, unless the user has ticked the box again.
     connect(m_window.get(), &MainWindow::watchClearedByUser, this, [this] {
         m_engine.runWhenIdle([this] {
             if (!m_settings.watchActive())
@@ -157,10 +158,11 @@ void ApplicationShell::Toolbar1_ButtonClick(int position)
         NewSettings();
         break;
     case 2:
-        m_definitionDialog.SaveLoadFtpDefsViaDialog(Load);
+        if (m_definitionDialog.load())
+            m_window->setStatusBarText(QString());
         break;
     case 3:
-        m_definitionDialog.SaveLoadFtpDefsViaDialog(Save);
+        m_definitionDialog.saveAs();
         break;
     case 5:
         m_logCommands.ShowLogFile();
@@ -190,6 +192,14 @@ void ApplicationShell::NewSettings()
     // Monitoring goes on; the poll cycle takes the changed texts like any edit.
     m_definitions.setCurrentDefinitionFile(m_definitions.DefaultDefinitionFile());
     m_definitions.SaveLoadSettings(New);
+    // What the status bar said belongs to the definition left behind.
+    m_window->setStatusBarText(QString());
+}
+
+void ApplicationShell::ShowStatus(WatchStatus status)
+{
+    m_window->showStatus(status,
+                         m_definitions.Caption() + QLatin1Char(' ') + StatusDisplay::StatusText(status));
 }
 
 void ApplicationShell::ShowAbout()

@@ -38,8 +38,9 @@ public:
     // pointer is required and must outlive the shell.
     struct Environment
     {
-        QString dataFolder;     // log, default definition file, old ".INI"; with a trailing separator
-        QString resourceFolder; // local help pages; with a trailing separator
+        QString dataFolder;      // log, default definition file, old ".INI"; with a trailing separator
+        QString resourceFolder;  // local help pages; with a trailing separator
+        QString documentsFolder; // where the file dialogs start for the untitled definition
         AutostartStore* autostart = nullptr;
         WavePlayer* player = nullptr;
         FolderPicker* folderPicker = nullptr;
@@ -91,6 +92,8 @@ protected:
 
 private:
     void NewSettings();
+    // Window icon, tray picture and the tip of caption and status.
+    void ShowStatus(WatchStatus status);
 
     Environment m_environment;
     WatchSettings m_settings;

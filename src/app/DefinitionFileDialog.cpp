@@ -3,27 +3,44 @@
 #include "desktop/FileDialogs.h"
 #include "engine/UserInterface.h"
 #include "settings/DefinitionFiles.h"
+#include "util/PathHelpers.h"
 #include "util/ProductInfo.h"
+
+#include <QFileInfo>
 
 #include <utility>
 
 namespace ladewart {
 
 DefinitionFileDialog::DefinitionFileDialog(DefinitionFiles& definitions, UserInterface& ui, QWidget* owner,
-                                           QString programFolder)
-    : m_definitions(definitions), m_ui(ui), m_owner(owner), m_programFolder(std::move(programFolder))
+                                           QString documentsFolder)
+    : m_definitions(definitions), m_ui(ui), m_owner(owner), m_documentsFolder(std::move(documentsFolder))
 {
 }
 
-void DefinitionFileDialog::SaveLoadFtpDefsViaDialog(int mode)
+bool DefinitionFileDialog::load()
+{
+    return choose(Load);
+}
+
+void DefinitionFileDialog::saveAs()
+{
+    choose(Save);
+}
+
+bool DefinitionFileDialog::choose(SettingsMode mode)
 {
     const bool load = mode == Load;
     FileDialogs::Request request;
     request.kind = load ? FileDialogs::Kind::Open : FileDialogs::Kind::Save;
     request.title = QStringLiteral("FTP-Ladewart: FTP-Einstellungen ") +
                     (load ? QStringLiteral("laden") : QStringLiteral("speichern"));
-    request.presetFile = m_definitions.CurrentDefinitionFile();
-    request.folder = m_programFolder;
+    // The untitled definition lives in the program's data folder, where the user keeps no files.
+    const QString current = m_definitions.CurrentDefinitionFile();
+    const bool named = current != m_definitions.DefaultDefinitionFile();
+    const QString currentFolder = QFileInfo(current).absolutePath();
+    request.folder = named && FolderExists(currentFolder) ? currentFolder : m_documentsFolder;
+    request.presetFile = named && (!load || FileExists(current)) ? current : QString();
     request.filter = QStringLiteral("FTP-Ladewart-Dateien (*") + DefinitionExtension() + QLatin1Char(')');
     request.defaultSuffix = DefinitionExtension().mid(1);
 
@@ -31,7 +48,7 @@ void DefinitionFileDialog::SaveLoadFtpDefsViaDialog(int mode)
     for (;;) {
         chosen = FileDialogs::choose(m_owner, request);
         if (chosen.isEmpty())
-            return;
+            return false;
         if (chosen.endsWith(DefinitionExtension(), Qt::CaseInsensitive))
             break;
         m_ui.showMessage(MessageIcon::Information,
@@ -42,6 +59,7 @@ void DefinitionFileDialog::SaveLoadFtpDefsViaDialog(int mode)
     }
     m_definitions.setCurrentDefinitionFile(chosen);
     m_definitions.SaveLoadSettings(mode);
+    return true;
 }
 
 } // namespace ladewart

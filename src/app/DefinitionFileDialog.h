@@ -2,30 +2,36 @@
 // ".ftplw" files are admitted; the chosen file becomes the current definition file.
 #pragma once
 
+#include "settings/DefinitionFiles.h"
+
 #include <QString>
 
 class QWidget;
 
 namespace ladewart {
 
-class DefinitionFiles;
 class UserInterface;
 
 class DefinitionFileDialog
 {
 public:
-    // programFolder: where the dialog starts (the data folder, with a trailing separator).
+    // The dialog starts in the current definition file's folder, for the untitled definition in
+    // documentsFolder.
     DefinitionFileDialog(DefinitionFiles& definitions, UserInterface& ui, QWidget* owner,
-                         QString programFolder);
+                         QString documentsFolder);
 
-    // mode 1 (Load) loads the chosen file, 0 (Save) saves into it. Cancel changes nothing.
-    void SaveLoadFtpDefsViaDialog(int mode);
+    // Loads the chosen file; false when the user cancelled (nothing changed then).
+    [[nodiscard]] bool load();
+    // Saves the settings into the chosen file; cancel changes nothing.
+    void saveAs();
 
 private:
+    bool choose(SettingsMode mode);
+
     DefinitionFiles& m_definitions;
     UserInterface& m_ui;
     QWidget* m_owner;
-    QString m_programFolder;
+    QString m_documentsFolder;
 };
 
 } // namespace ladewart

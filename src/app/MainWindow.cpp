@@ -110,7 +110,7 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(ProductTitle());
-    setWindowIcon(StatusPicture(Stopped));
+    setWindowIcon(StatusPicture(WatchStatus::Stopped));
     BuildToolbar();
 
     auto* central = new QWidget;
@@ -414,9 +414,9 @@ void MainWindow::setStatusBarText(const QString& text)
     m_statusText->setText(text);
 }
 
-void MainWindow::showStatus(int mode, const QString& tip)
+void MainWindow::showStatus(WatchStatus status, const QString& tip)
 {
-    const QIcon picture = StatusPicture(mode);
+    const QIcon picture = StatusPicture(status);
     setWindowIcon(picture);
     m_tray.ModifyTrayIcon(picture, tip);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/UserInterface.h"
+#include "engine/WatchStatus.h"
 #include "settings/WatchSettings.h"
 
 #include <QMainWindow>
@@ -48,6 +49,9 @@ public:
     // Hides a shown window, shows a hidden (or minimised) one.
     void ToggleMainWindow();
 
+    // Window icon, tray picture and tray tip.
+    void showStatus(WatchStatus status, const QString& tip);
+
     // From now on a close request closes the window instead of hiding it.
     void setUnloading() { m_unloading = true; }
 
@@ -56,7 +60,6 @@ public:
     bool askYesNo(const QString& text, bool yesIsDefault) override;
     void showMainWindow() override;
     void setStatusBarText(const QString& text) override;
-    void showStatus(int mode, const QString& tip) override;
     void setWatchControlsEnabled(bool enabled) override;
 
 signals:

@@ -1,7 +1,5 @@
 #include "app/Pictures.h"
 
-#include "engine/UserInterface.h"
-
 namespace ladewart {
 
 QIcon Picture(const QString& name)
@@ -9,16 +7,17 @@ QIcon Picture(const QString& name)
     return QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".svg"));
 }
 
-QIcon StatusPicture(int mode)
+QIcon StatusPicture(WatchStatus status)
 {
-    switch (mode) {
-    case AccessingServer:
+    switch (status) {
+    case WatchStatus::AccessingServer:
         return Picture(QStringLiteral("status-access"));
-    case Active:
+    case WatchStatus::Active:
         return Picture(QStringLiteral("status-active"));
-    default:
-        return Picture(QStringLiteral("status-stopped"));
+    case WatchStatus::Stopped:
+        break;
     }
+    return Picture(QStringLiteral("status-stopped"));
 }
 
 } // namespace ladewart

@@ -1,6 +1,8 @@
 // The program's own pictures (SVG in the resources): tool bar, folder button, branding, status.
 #pragma once
 
+#include "engine/WatchStatus.h"
+
 #include <QIcon>
 #include <QString>
 
@@ -9,7 +11,6 @@ namespace ladewart {
 // The picture ":/pictures/<name>.svg".
 QIcon Picture(const QString& name);
 
-// The status picture of a status mode: 1 accessing the server, 2 active, 3 stopped.
-QIcon StatusPicture(int mode);
+QIcon StatusPicture(WatchStatus status);
 
 } // namespace ladewart

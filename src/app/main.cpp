@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QStandardPaths>
 
 using namespace ladewart;
 
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     ApplicationShell::Environment environment;
     environment.dataFolder = DataFolder();
     environment.resourceFolder = ResourceFolder();
+    environment.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     environment.autostart = autostart.get();
     environment.player = &player;
     environment.folderPicker = &folderPicker;

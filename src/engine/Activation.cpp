@@ -10,6 +10,8 @@
 #include "util/PathHelpers.h"
 #include "util/TextHelpers.h"
 
+#include <utility>
+
 namespace ladewart {
 
 Activation::Activation(WatchSettings& settings, UserInterface& ui, ActivityLog& log, Ticker& ticker,
@@ -17,6 +19,7 @@ Activation::Activation(WatchSettings& settings, UserInterface& ui, ActivityLog& 
     : m_settings(settings), m_ui(ui), m_log(log), m_ticker(ticker), m_cycle(cycle), m_status(status)
 {
     m_ticker.onTick = [this] { OnTick(); };
+    m_cycle.onErrorStop = [this] { Stop(StopReason::FtpError); };
     m_switchConnection = QObject::connect(&m_settings, &WatchSettings::switchChanged,
                                           [this](Switch which, bool on) { SwitchChanged(which, on); });
 }
@@ -24,6 +27,7 @@ Activation::Activation(WatchSettings& settings, UserInterface& ui, ActivityLog& 
 Activation::~Activation()
 {
     QObject::disconnect(m_switchConnection);
+    m_cycle.onErrorStop = nullptr;
     m_ticker.stop();
     m_ticker.onTick = nullptr;
 }
@@ -40,11 +44,23 @@ void Activation::SwitchChanged(Switch which, bool on)
     if (which == Switch::NoSubDir) {
         m_cycle.runWhenIdle([this] { SetWatchActive(true); });
     } else if (which == Switch::Watch) {
-        if (on)
+        if (on) {
             m_cycle.runWhenIdle([this] { Activate(); });
-        else
+        } else {
+            // Every stop, whoever made it, shows at once in icon, tip and status.
             m_ticker.stop();
+            m_status.refresh();
+            emit stopped(std::exchange(m_stopReason, StopReason::SwitchCleared));
+        }
     }
+}
+
+void Activation::Stop(StopReason reason)
+{
+    if (!m_settings.watchActive())
+        return;
+    m_stopReason = reason;
+    m_settings.setSwitch(Switch::Watch, false);
 }
 
 void Activation::Activate()
@@ -56,8 +72,7 @@ void Activation::Activate()
         SetWatchActive(false);
         return;
     }
-    m_settings.setSwitch(Switch::Watch, false);
-    m_status.UpdateStatus(DeriveStatus);
+    Stop(StopReason::CannotActivate);
     m_ui.showMainWindow();
     m_ui.showMessage(
         MessageIcon::Information,
@@ -84,7 +99,7 @@ void Activation::SetWatchActive(bool quiet)
         } else if (!quiet) {
             m_log.WriteLog(QStringLiteral("FTP-Ladewart wieder DE-aktiviert."));
         }
-        m_status.UpdateStatus(DeriveStatus);
+        m_status.refresh();
         m_ui.setWatchControlsEnabled(true);
     });
 }

@@ -2,8 +2,10 @@
 // and starts a poll cycle on every tick whose count is a multiple of the chosen interval.
 #pragma once
 
+#include "engine/WatchStatus.h"
+
 #include <QMetaObject>
-#include <QtGlobal>
+#include <QObject>
 
 namespace ladewart {
 
@@ -15,8 +17,9 @@ class UserInterface;
 class WatchSettings;
 enum class Switch : int;
 
-class Activation
+class Activation : public QObject
 {
+    Q_OBJECT
     Q_DISABLE_COPY_MOVE(Activation)
 
 public:
@@ -25,7 +28,7 @@ public:
 
     Activation(WatchSettings& settings, UserInterface& ui, ActivityLog& log, Ticker& ticker, PollCycle& cycle,
                StatusDisplay& status);
-    ~Activation();
+    ~Activation() override;
 
     // Server name and local folder filled in (taken as they are, blanks count), and the folder exists.
     bool CanActivate() const;
@@ -42,9 +45,15 @@ public:
     // True while a tick runs a poll cycle; ticks arriving meanwhile are counted but start nothing.
     bool TickBusy() const { return m_tickBusy; }
 
+signals:
+    // Monitoring went off; the status has been refreshed already.
+    void stopped(ladewart::StopReason reason);
+
 private:
     void SwitchChanged(Switch which, bool on);
     void Activate();
+    // Clears the switch for the engine's own reason; the clearing stops the clock and tells it.
+    void Stop(StopReason reason);
 
     WatchSettings& m_settings;
     UserInterface& m_ui;
@@ -53,6 +62,7 @@ private:
     PollCycle& m_cycle;
     StatusDisplay& m_status;
     QMetaObject::Connection m_switchConnection;
+    StopReason m_stopReason = StopReason::SwitchCleared;
     int m_tickCounter = 0;
     bool m_tickBusy = false;
 };

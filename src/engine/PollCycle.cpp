@@ -160,8 +160,9 @@ bool PollCycle::Transfer(const QString& path, TransferKind kind)
     m_pump.processEvents();
     if (result == 0 || m_settings.ignoreErrors())
         return true;
-    // Clearing the switch stops the clock; the rest of this cycle is dropped and its scan not kept.
-    m_settings.setSwitch(Switch::Watch, false);
+    // The stop clears the switch and the clock; the rest of this cycle is dropped and its scan not kept.
+    if (onErrorStop)
+        onErrorStop();
     return false;
 }
 

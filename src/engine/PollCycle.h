@@ -51,6 +51,9 @@ public:
     // Ends the running cycle after the job in hand, without taking its scan as the baseline.
     void AbandonCycle();
 
+    // Stops monitoring after an FTP error that is not ignored; the activation sets it.
+    std::function<void()> onErrorStop;
+
 private:
     void RunCycle();
     bool ScanSucceeded(const ScanResult& result);

@@ -1,36 +1,41 @@
 #include "engine/StatusDisplay.h"
 
-#include "engine/UserInterface.h"
-#include "settings/DefinitionFiles.h"
 #include "settings/WatchSettings.h"
 
 namespace ladewart {
 
-StatusDisplay::StatusDisplay(const WatchSettings& settings, const DefinitionFiles& definitions,
-                             UserInterface& ui)
-    : m_settings(settings), m_definitions(definitions), m_ui(ui)
+StatusDisplay::StatusDisplay(const WatchSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
 {
 }
 
-QString StatusDisplay::StatusText(int mode)
+QString StatusDisplay::StatusText(WatchStatus status)
 {
-    switch (mode) {
-    case AccessingServer:
+    switch (status) {
+    case WatchStatus::AccessingServer:
         return QStringLiteral("- greift auf den Server zu");
-    case Active:
+    case WatchStatus::Active:
         return QStringLiteral("- aktiv");
-    case Stopped:
-        return QStringLiteral("- gestoppt");
-    default:
-        return {};
+    case WatchStatus::Stopped:
+        break;
     }
+    return QStringLiteral("- gestoppt");
 }
 
-void StatusDisplay::UpdateStatus(int mode)
+void StatusDisplay::showServerAccess()
 {
-    if (mode == DeriveStatus)
-        mode = m_settings.watchActive() ? Active : Stopped;
-    m_ui.showStatus(mode, m_definitions.Caption() + QLatin1Char(' ') + StatusText(mode));
+    show(WatchStatus::AccessingServer);
+}
+
+void StatusDisplay::refresh()
+{
+    show(m_settings.watchActive() ? WatchStatus::Active : WatchStatus::Stopped);
+}
+
+void StatusDisplay::show(WatchStatus status)
+{
+    m_status = status;
+    emit statusChanged(status);
 }
 
 } // namespace ladewart

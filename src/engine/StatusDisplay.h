@@ -1,32 +1,42 @@
-// Shows whether monitoring is on, or a transfer is talking to the server, in the window icon and tray tip.
+// The status of monitoring for window icon, tray picture and tip: on, off, or a transfer talking to
+// the server. Every change, and every refresh, is told through statusChanged.
 #pragma once
 
+#include "engine/WatchStatus.h"
+
+#include <QObject>
 #include <QString>
-#include <QtGlobal>
 
 namespace ladewart {
 
-class DefinitionFiles;
-class UserInterface;
 class WatchSettings;
 
-class StatusDisplay
+class StatusDisplay : public QObject
 {
+    Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusDisplay)
 
 public:
-    StatusDisplay(const WatchSettings& settings, const DefinitionFiles& definitions, UserInterface& ui);
+    explicit StatusDisplay(const WatchSettings& settings, QObject* parent = nullptr);
 
-    // mode 1, 2 or 3; -1 derives 2 (on) or 3 (off) from the monitoring switch.
-    void UpdateStatus(int mode);
+    // A transfer starts talking to the server.
+    void showServerAccess();
+    // Active or Stopped, from the monitoring switch.
+    void refresh();
 
-    // "- greift auf den Server zu", "- aktiv", "- gestoppt" for 1, 2, 3.
-    static QString StatusText(int mode);
+    WatchStatus status() const { return m_status; }
+
+    // "- greift auf den Server zu", "- aktiv", "- gestoppt".
+    static QString StatusText(WatchStatus status);
+
+signals:
+    void statusChanged(ladewart::WatchStatus status);
 
 private:
+    void show(WatchStatus status);
+
     const WatchSettings& m_settings;
-    const DefinitionFiles& m_definitions;
-    UserInterface& m_ui;
+    WatchStatus m_status = WatchStatus::Stopped;
 };
 
 } // namespace ladewart

@@ -78,7 +78,7 @@ int TransferJob::HandleChangedFile(const QString& localPath, TransferKind kind, 
     if (localPath.left(localDir.size()).compare(localDir, Qt::CaseInsensitive) != 0)
         return 0;
 
-    m_status.UpdateStatus(AccessingServer);
+    m_status.showServerAccess();
     const RemoteTarget target = MapToRemote(localPath);
     const QString startLine = StartLine(localPath, kind, binary, target);
     m_ui.setStatusBarText(startLine);
@@ -94,7 +94,7 @@ int TransferJob::HandleChangedFile(const QString& localPath, TransferKind kind, 
                                   QStringLiteral(" übersprungen: Datei nicht mehr vorhanden") +
                                   StatusTimeStamp());
             m_log.WriteLog(QStringLiteral("[ÜBERSPRUNGEN: Datei nicht mehr vorhanden]"));
-            m_status.UpdateStatus(DeriveStatus);
+            m_status.refresh();
             return 0;
         }
         m_sounds.PlaySoundCue(QStringLiteral("hit"));
@@ -119,7 +119,7 @@ int TransferJob::HandleChangedFile(const QString& localPath, TransferKind kind, 
             QStringLiteral(" von ") + target.displayUrl + QStringLiteral(" OK") + StatusTimeStamp());
         m_log.WriteLog(QStringLiteral("[OK]"));
     }
-    m_status.UpdateStatus(DeriveStatus);
+    m_status.refresh();
     return result;
 }
 
@@ -133,7 +133,7 @@ bool TransferJob::ConfirmDeletion(const QString& displayUrl)
         QStringLiteral("Abbruch durch Anwender: ") + displayUrl + QStringLiteral(" wurde nicht gelöscht.");
     m_ui.setStatusBarText(declined);
     m_log.WriteLog(QLatin1Char('[') + declined + QLatin1Char(']'));
-    m_status.UpdateStatus(DeriveStatus);
+    m_status.refresh();
     return false;
 }
 

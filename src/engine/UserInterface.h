@@ -13,15 +13,6 @@ enum class MessageIcon
     Error
 };
 
-// 1 accessing the server, 2 active, 3 stopped; -1 asks UpdateStatus to derive 2 or 3.
-enum StatusMode : int
-{
-    DeriveStatus = -1,
-    AccessingServer = 1,
-    Active = 2,
-    Stopped = 3,
-};
-
 class UserInterface
 {
 public:
@@ -38,9 +29,6 @@ public:
 
     // The single text of the status bar.
     virtual void setStatusBarText(const QString& text) = 0;
-
-    // Window icon, tray picture and tray tip for a status mode (1, 2 or 3).
-    virtual void showStatus(int mode, const QString& tip) = 0;
 
     // The monitoring and subfolder switches are disabled while the baseline scan runs.
     virtual void setWatchControlsEnabled(bool enabled) = 0;

@@ -11,11 +11,10 @@ namespace ladewart {
 // Members in the order they depend on each other, so they are built and torn down safely.
 struct WatchEngine::Parts
 {
-    Parts(WatchSettings& settings, DefinitionFiles& definitions, UserInterface& ui, SoundCues& sounds,
-          ActivityLog& log, EventPump& pump, Ticker& ticker)
-        : status(settings, definitions, ui), job(settings, ui, sounds, log, status),
-          cycle(settings, job, ui, log, pump), activation(settings, ui, log, ticker, cycle, status),
-          ticker(ticker)
+    Parts(WatchSettings& settings, UserInterface& ui, SoundCues& sounds, ActivityLog& log, EventPump& pump,
+          Ticker& ticker)
+        : status(settings), job(settings, ui, sounds, log, status), cycle(settings, job, ui, log, pump),
+          activation(settings, ui, log, ticker, cycle, status), ticker(ticker)
     {
     }
 
@@ -26,18 +25,24 @@ struct WatchEngine::Parts
     Ticker& ticker;
 };
 
-WatchEngine::WatchEngine(WatchSettings& settings, DefinitionFiles& definitions, UserInterface& ui,
-                         SoundCues& sounds, ActivityLog& log, EventPump& pump, Ticker& ticker,
-                         QObject* parent)
-    : QObject(parent), m_parts(std::make_unique<Parts>(settings, definitions, ui, sounds, log, pump, ticker))
+WatchEngine::WatchEngine(WatchSettings& settings, UserInterface& ui, SoundCues& sounds, ActivityLog& log,
+                         EventPump& pump, Ticker& ticker, QObject* parent)
+    : QObject(parent), m_parts(std::make_unique<Parts>(settings, ui, sounds, log, pump, ticker))
 {
+    connect(&m_parts->status, &StatusDisplay::statusChanged, this, &WatchEngine::statusChanged);
+    connect(&m_parts->activation, &Activation::stopped, this, &WatchEngine::stopped);
 }
 
 WatchEngine::~WatchEngine() = default;
 
-void WatchEngine::UpdateStatus(int mode)
+WatchStatus WatchEngine::status() const
 {
-    m_parts->status.UpdateStatus(mode);
+    return m_parts->status.status();
+}
+
+void WatchEngine::refreshStatus()
+{
+    m_parts->status.refresh();
 }
 
 bool WatchEngine::CanActivate() const

@@ -2,6 +2,8 @@
 // clock, the poll cycle, the transfer job and the status display, wired to the live settings.
 #pragma once
 
+#include "engine/WatchStatus.h"
+
 #include <QObject>
 
 #include <functional>
@@ -11,7 +13,6 @@ namespace ladewart {
 
 class Activation;
 class ActivityLog;
-class DefinitionFiles;
 class EventPump;
 class PollCycle;
 class SoundCues;
@@ -26,12 +27,13 @@ class WatchEngine : public QObject
     Q_DISABLE_COPY_MOVE(WatchEngine)
 
 public:
-    WatchEngine(WatchSettings& settings, DefinitionFiles& definitions, UserInterface& ui, SoundCues& sounds,
-                ActivityLog& log, EventPump& pump, Ticker& ticker, QObject* parent = nullptr);
+    WatchEngine(WatchSettings& settings, UserInterface& ui, SoundCues& sounds, ActivityLog& log,
+                EventPump& pump, Ticker& ticker, QObject* parent = nullptr);
     ~WatchEngine() override;
 
-    // Window icon, tray picture and tip for a status mode (-1 derives it from the monitoring switch).
-    void UpdateStatus(int mode);
+    // The status shown last, and a refresh of it from the monitoring switch (tells statusChanged).
+    WatchStatus status() const;
+    void refreshStatus();
 
     // Server name and local folder filled in, and the local folder exists.
     bool CanActivate() const;
@@ -55,6 +57,12 @@ public:
     TransferJob& transferJob();
     PollCycle& pollCycle();
     Activation& activation();
+
+signals:
+    // Every status shown: on, off, or a transfer talking to the server.
+    void statusChanged(ladewart::WatchStatus status);
+    // Monitoring went off, and why; statusChanged has told the new status already.
+    void stopped(ladewart::StopReason reason);
 
 private:
     struct Parts;

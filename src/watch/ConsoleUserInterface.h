@@ -13,7 +13,6 @@ public:
     bool askYesNo(const QString& text, bool yesIsDefault) override;
     void showMainWindow() override {}
     void setStatusBarText(const QString& text) override;
-    void showStatus(int, const QString&) override {}
     void setWatchControlsEnabled(bool) override {}
 
     // A line on stdout behind date and time, like the status texts.

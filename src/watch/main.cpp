@@ -125,7 +125,7 @@ int main(int argc, char* argv[])
     SilentSoundCues sounds;
     QtEventPump pump;
     QtTicker ticker;
-    WatchEngine engine(settings, definitions, ui, sounds, log, pump, ticker);
+    WatchEngine engine(settings, ui, sounds, log, pump, ticker);
     StopSignals stopSignals;
 
     log.WriteStarted(definitionPath);
@@ -151,10 +151,8 @@ int main(int argc, char* argv[])
         }
         ui.showNote(QStringLiteral("Überwachung von ") + settings.localDir() +
                     QStringLiteral(" eingeschaltet, Beenden mit Strg+C"));
-        // Nothing else clears the switch here: the poll cycle did, after an FTP error not ignored.
-        QObject::connect(&settings, &WatchSettings::switchChanged, [&](Switch which, bool on) {
-            if (which == Switch::Watch && !on)
-                end(ExitFtpError);
+        QObject::connect(&engine, &WatchEngine::stopped, [&](StopReason reason) {
+            end(reason == StopReason::FtpError ? ExitFtpError : ExitCannotWatch);
         });
     });
 

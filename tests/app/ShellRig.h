@@ -104,6 +104,7 @@ struct ShellRig
         ApplicationShell::Environment environment;
         environment.dataFolder = data.root();
         environment.resourceFolder = data.root();
+        environment.documentsFolder = documentsFolder();
         environment.autostart = &autostart;
         environment.player = &player;
         environment.folderPicker = &folderPicker;
@@ -125,6 +126,7 @@ struct ShellRig
     {
         return data.path(QStringLiteral("Unbenannte FTP-Einstellung.ftplw"));
     }
+    QString documentsFolder() const { return data.path(QStringLiteral("Dokumente")); }
     QString logFile() const { return data.path(QStringLiteral("FTP-Ladewart-Protokoll.txt")); }
 
     QStringList logLines() const

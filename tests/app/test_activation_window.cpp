@@ -2,6 +2,7 @@
 // baseline is taken, and a clearing by the user told from one by the program.
 #include "ShellRig.h"
 
+#include "app/Pictures.h"
 #include "settings/WatchSettings.h"
 
 #include <QCheckBox>
@@ -21,10 +22,11 @@ private slots:
     void activationRefused();
     void tickingStartsMonitoringAndDisablesTheSwitchesMeanwhile();
     void clearingByTheUserLogsAndShowsStopped();
-    void clearingByTheProgramOnlyStopsTheClock();
+    void clearingByTheProgramStopsWithoutLogLine();
     void clearingDuringAPollCycle_data();
     void clearingDuringAPollCycle();
     void subfolderSwitchReprimesQuietly();
+    void errorStopShowsStoppedInIconAndTip();
 
 private:
     QCheckBox* watchBox(ShellRig& rig)
@@ -123,7 +125,7 @@ void TestActivationWindow::clearingByTheUserLogsAndShowsStopped()
     QCOMPARE(rig->tray().tip(), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung] - gestoppt"));
 }
 
-void TestActivationWindow::clearingByTheProgramOnlyStopsTheClock()
+void TestActivationWindow::clearingByTheProgramStopsWithoutLogLine()
 {
     ShellRig rig;
     startReady(rig);
@@ -133,7 +135,7 @@ void TestActivationWindow::clearingByTheProgramOnlyStopsTheClock()
     QVERIFY(!watchBox(rig)->isChecked());
     QVERIFY(!rig.ticker.isActive());
     QVERIFY(!rig.logged(QStringLiteral("FTP-Ladewart wieder DE-aktiviert.")));
-    QVERIFY(rig->tray().tip().endsWith(QStringLiteral(" - aktiv")));
+    QVERIFY(rig->tray().tip().endsWith(QStringLiteral(" - gestoppt")));
 }
 
 void TestActivationWindow::clearingDuringAPollCycle_data()
@@ -189,6 +191,30 @@ void TestActivationWindow::subfolderSwitchReprimesQuietly()
     QVERIFY(rig.ticker.isActive());
     QCOMPARE(rig.logLines().size(), lines);
     QVERIFY(rig->tray().tip().endsWith(QStringLiteral(" - aktiv")));
+}
+
+void TestActivationWindow::errorStopShowsStoppedInIconAndTip()
+{
+    ShellRig rig;
+    startReady(rig);
+    // Nothing listens there, so the upload fails.
+    rig->settings().setText(ServerName, QStringLiteral("127.0.0.1:1"));
+    rig->settings().setInterval(0);
+    // The default patterns would pass over everything below /tmp.
+    rig->settings().setText(IgnorePatterns, QStringLiteral("\\ignoriert"));
+    watchBox(rig)->click();
+    rig.data.file(QStringLiteral("Web/neu.htm"));
+    for (int second = 0; second < 3; ++second)
+        rig.ticker.tick();
+
+    QCOMPARE(MessageBoxes::takeShown().size(), 1);
+    QVERIFY(!watchBox(rig)->isChecked());
+    QVERIFY(!rig.ticker.isActive());
+    QVERIFY(rig->window().statusBarText().startsWith(QStringLiteral("ABBRUCH WEGEN FTP-FEHLER")));
+    QCOMPARE(rig->tray().tip(), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung] - gestoppt"));
+    const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
+    QCOMPARE(image(rig->tray().icon()), image(StatusPicture(WatchStatus::Stopped)));
+    QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(WatchStatus::Stopped)));
 }
 
 QTEST_MAIN(TestActivationWindow)

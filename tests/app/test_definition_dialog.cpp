@@ -21,6 +21,10 @@ private slots:
     void init();
     void dialogIsSetUpForLoading();
     void dialogIsSetUpForSaving();
+    void dialogStartsBesideTheCurrentFile_data();
+    void dialogStartsBesideTheCurrentFile();
+    void statusBarStartsFreshForAnotherDefinition_data();
+    void statusBarStartsFreshForAnotherDefinition();
     void loadMakesTheFileCurrent();
     void upperCaseExtensionIsAccepted();
     void wrongExtensionAsksAgainWithTheNameJustChosen();
@@ -52,8 +56,6 @@ void TestDefinitionDialog::dialogIsSetUpForLoading()
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].kind, FileDialogs::Kind::Open);
     QCOMPARE(requests[0].title, QStringLiteral("FTP-Ladewart: FTP-Einstellungen laden"));
-    QCOMPARE(requests[0].presetFile, rig.defaultDefinitionFile());
-    QCOMPARE(requests[0].folder, rig.data.root());
     QCOMPARE(requests[0].filter, QStringLiteral("FTP-Ladewart-Dateien (*.ftplw)"));
     QCOMPARE(requests[0].defaultSuffix, QStringLiteral("ftplw"));
 }
@@ -67,7 +69,72 @@ void TestDefinitionDialog::dialogIsSetUpForSaving()
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].kind, FileDialogs::Kind::Save);
     QCOMPARE(requests[0].title, QStringLiteral("FTP-Ladewart: FTP-Einstellungen speichern"));
-    QCOMPARE(requests[0].presetFile, rig.defaultDefinitionFile());
+}
+
+void TestDefinitionDialog::dialogStartsBesideTheCurrentFile_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("current"); // "" for the untitled definition
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("folder"); // relative to the data folder
+    QTest::addColumn<QString>("preset"); // relative to the data folder; "" for none
+    QTest::newRow("untitled, load") << 2 << "" << false << "Dokumente"
+                                    << "";
+    QTest::newRow("untitled, save") << 3 << "" << false << "Dokumente"
+                                    << "";
+    QTest::newRow("named, load") << 2 << "Kunden/A.ftplw" << false << "Kunden"
+                                 << "Kunden/A.ftplw";
+    QTest::newRow("named, save") << 3 << "Kunden/A.ftplw" << false << "Kunden"
+                                 << "Kunden/A.ftplw";
+    QTest::newRow("named and deleted, load") << 2 << "Kunden/A.ftplw" << true << "Kunden"
+                                             << "";
+    QTest::newRow("named and deleted, save") << 3 << "Kunden/A.ftplw" << true << "Kunden"
+                                             << "Kunden/A.ftplw";
+}
+
+void TestDefinitionDialog::dialogStartsBesideTheCurrentFile()
+{
+    QFETCH(int, position);
+    QFETCH(QString, current);
+    QFETCH(bool, deleted);
+    QFETCH(QString, folder);
+    QFETCH(QString, preset);
+    ShellRig rig;
+    QString arguments;
+    if (!current.isEmpty()) {
+        rig.data.folder(QStringLiteral("Kunden"));
+        arguments = rig.data.path(current);
+        WriteDefinitionFile(arguments, QStringLiteral("ftp.example.org"), rig.data.root());
+    }
+    rig->Form_Load(arguments.isEmpty() ? QStringList() : QStringList(arguments));
+    if (deleted)
+        QVERIFY(QFile::remove(arguments));
+    rig->Toolbar1_ButtonClick(position);
+    const QList<FileDialogs::Request> requests = FileDialogs::takeRequests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].folder, rig.data.path(folder));
+    QCOMPARE(requests[0].presetFile, preset.isEmpty() ? QString() : rig.data.path(preset));
+}
+
+void TestDefinitionDialog::statusBarStartsFreshForAnotherDefinition_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::newRow("new") << 1;
+    QTest::newRow("load") << 2;
+}
+
+void TestDefinitionDialog::statusBarStartsFreshForAnotherDefinition()
+{
+    QFETCH(int, position);
+    ShellRig rig;
+    const QString other = rig.data.path(QStringLiteral("Kunde.ftplw"));
+    WriteDefinitionFile(other, QStringLiteral("ftp.kunde.example"), rig.data.root());
+    rig->Form_Load({});
+    rig->window().setStatusBarText(QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT"));
+    if (position == 2)
+        FileDialogs::enqueueFileName(other);
+    rig->Toolbar1_ButtonClick(position);
+    QCOMPARE(rig->window().statusBarText(), QString());
 }
 
 void TestDefinitionDialog::loadMakesTheFileCurrent()

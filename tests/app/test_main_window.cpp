@@ -355,13 +355,13 @@ void TestMainWindow::statusShowsInWindowIconAndTray()
     QCOMPARE(rig->window().windowTitle(), caption);
     QCOMPARE(rig->tray().tip(), caption + QStringLiteral(" - gestoppt"));
     const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
-    QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(Stopped)));
+    QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(WatchStatus::Stopped)));
 
-    rig->window().showStatus(AccessingServer, QStringLiteral("Tipp"));
-    QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(AccessingServer)));
-    QCOMPARE(image(rig->tray().icon()), image(StatusPicture(AccessingServer)));
+    rig->window().showStatus(WatchStatus::AccessingServer, QStringLiteral("Tipp"));
+    QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(WatchStatus::AccessingServer)));
+    QCOMPARE(image(rig->tray().icon()), image(StatusPicture(WatchStatus::AccessingServer)));
     QCOMPARE(rig->tray().tip(), QStringLiteral("Tipp"));
-    QVERIFY(image(StatusPicture(Active)) != image(StatusPicture(Stopped)));
+    QVERIFY(image(StatusPicture(WatchStatus::Active)) != image(StatusPicture(WatchStatus::Stopped)));
 }
 
 void TestMainWindow::statusBarShowsTheText()

@@ -89,9 +89,9 @@ void TestHelpPage::quotesTheProgramsTexts_data()
     QTest::newRow("first interval") << QStringLiteral("„") + IntervalTexts().constFirst() +
                                            QStringLiteral("“");
     QTest::newRow("last interval") << QStringLiteral("„") + IntervalTexts().constLast() + QStringLiteral("“");
-    for (int mode : {AccessingServer, Active, Stopped}) {
+    for (WatchStatus mode : {WatchStatus::AccessingServer, WatchStatus::Active, WatchStatus::Stopped}) {
         const QString status = StatusDisplay::StatusText(mode).mid(2); // without the leading "- "
-        QTest::addRow("status %d", mode) << QStringLiteral("„") + status + QStringLiteral("“");
+        QTest::addRow("status %d", int(mode)) << QStringLiteral("„") + status + QStringLiteral("“");
     }
     QTest::newRow("log file") << QStringLiteral("<code>") + ActivityLog::DefaultLogFileName(QString()) +
                                      QStringLiteral("</code>");

@@ -1,8 +1,9 @@
-// Switching monitoring on and off, the one-second clock driven by hand, and the status display.
+// Switching monitoring on and off, the one-second clock driven by hand, the status and the stops.
 #include "engine/StatusDisplay.h"
 #include "support/EngineRig.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace ladewart;
@@ -14,7 +15,6 @@ const QString ActivationMessage =
     QStringLiteral("Vor einer Aktivierung müssen Sie zunächst \r(a) Angaben über den "
                    "FTP-Server machen und \r(b) das zu überwachende lokale "
                    "Verzeichnis festlegen.");
-const QString Caption = QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]");
 
 } // namespace
 
@@ -25,14 +25,16 @@ class TestActivation : public QObject
 private slots:
     void initTestCase();
     void init();
-    void updateStatus_data();
-    void updateStatus();
+    void refreshStatus_data();
+    void refreshStatus();
+    void everyStopTellsReasonAndStatus_data();
+    void everyStopTellsReasonAndStatus();
     void canActivate_data();
     void canActivate();
     void refusedActivation_data();
     void refusedActivation();
     void activationPrimesBaseline();
-    void switchingOffStopsOnlyTheClock();
+    void switchingOffStopsTheClockWithoutLogLine();
     void cycleOnEveryThirdTickWithSofort();
     void dueTickDuringCycleIsSkipped();
     void wrapRunsCycle_data();
@@ -73,29 +75,63 @@ void TestActivation::init()
     QVERIFY(QDir().mkpath(m_server.localPath(m_remote + QStringLiteral("/sub"))));
 }
 
-void TestActivation::updateStatus_data()
+void TestActivation::refreshStatus_data()
 {
     QTest::addColumn<bool>("watching");
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("shownMode");
-    QTest::addColumn<QString>("tip");
-    QTest::newRow("derived, on") << true << -1 << 2 << Caption + " - aktiv";
-    QTest::newRow("derived, off") << false << -1 << 3 << Caption + " - gestoppt";
-    QTest::newRow("accessing") << true << 1 << 1 << Caption + " - greift auf den Server zu";
-    QTest::newRow("stopped while on") << true << 3 << 3 << Caption + " - gestoppt";
+    QTest::addColumn<WatchStatus>("shown");
+    QTest::newRow("on") << true << WatchStatus::Active;
+    QTest::newRow("off") << false << WatchStatus::Stopped;
 }
 
-void TestActivation::updateStatus()
+void TestActivation::refreshStatus()
 {
     QFETCH(bool, watching);
-    QFETCH(int, mode);
+    QFETCH(WatchStatus, shown);
     EngineRig rig;
+    rig.useServer(m_server, m_remote);
     rig.settings.setSwitch(Switch::Watch, watching);
     rig.ui.clear();
-    rig.engine.UpdateStatus(mode);
-    QCOMPARE(rig.ui.statuses.size(), 1);
-    QTEST(rig.ui.statuses.at(0).mode, "shownMode");
-    QTEST(rig.ui.statuses.at(0).tip, "tip");
+    rig.engine.refreshStatus();
+    QCOMPARE(rig.ui.statuses, QList<WatchStatus>({shown}));
+    QCOMPARE(rig.engine.status(), shown);
+}
+
+void TestActivation::everyStopTellsReasonAndStatus_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<StopReason>("reason");
+    QTest::newRow("cleared by the user") << "cleared" << StopReason::SwitchCleared;
+    QTest::newRow("activation refused") << "refused" << StopReason::CannotActivate;
+    QTest::newRow("FTP error") << "ftp error" << StopReason::FtpError;
+}
+
+void TestActivation::everyStopTellsReasonAndStatus()
+{
+    QFETCH(QString, stop);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    QSignalSpy stopped(&rig.engine, &WatchEngine::stopped);
+    if (stop == QLatin1String("refused")) {
+        rig.settings.setText(ServerName, QString());
+        QVERIFY(!rig.activate());
+    } else {
+        QVERIFY(rig.activate());
+        if (stop == QLatin1String("cleared")) {
+            rig.settings.setSwitch(Switch::Watch, false);
+        } else {
+            // Nothing listens there, so the upload fails.
+            rig.settings.setText(ServerName, QStringLiteral("127.0.0.1:1"));
+            rig.watchedFile(QStringLiteral("neu.htm"));
+            tick(rig, 3);
+        }
+    }
+
+    QCOMPARE(stopped.size(), 1);
+    QTEST(stopped.at(0).at(0).value<StopReason>(), "reason");
+    QVERIFY(!rig.settings.watchActive());
+    QVERIFY(!rig.ticker.isActive());
+    QCOMPARE(rig.ui.statuses.last(), WatchStatus::Stopped);
+    QCOMPARE(rig.engine.status(), WatchStatus::Stopped);
 }
 
 void TestActivation::canActivate_data()
@@ -159,7 +195,7 @@ void TestActivation::refusedActivation()
     QCOMPARE(rig.ui.messages.at(0).text, ActivationMessage);
     QCOMPARE(rig.ui.messages.at(0).text.split(QLatin1Char('\r')).size(), 3);
     // Status refreshed to "stopped", then the window, then the message.
-    QCOMPARE(rig.ui.events, QStringList({QStringLiteral("status 3"), QStringLiteral("showMainWindow"),
+    QCOMPARE(rig.ui.events, QStringList({QStringLiteral("status Stopped"), QStringLiteral("showMainWindow"),
                                          QStringLiteral("message")}));
     QVERIFY(rig.logTexts().isEmpty());
 }
@@ -181,15 +217,14 @@ void TestActivation::activationPrimesBaseline()
     primed.sort();
     QCOMPARE(primed, QStringList({a, b}));
     QCOMPARE(rig.ui.controlsEnabled, QList<bool>({false, true}));
-    QCOMPARE(rig.ui.statuses.size(), 1);
-    QCOMPARE(rig.ui.statuses.at(0).tip, Caption + QStringLiteral(" - aktiv"));
+    QCOMPARE(rig.ui.statuses, QList<WatchStatus>({WatchStatus::Active}));
 
     // The files that were there are not uploaded by the cycles that follow.
     QCOMPARE(tick(rig, 6), 0);
     QVERIFY(!QFile::exists(m_server.localPath(m_remote + QStringLiteral("/a.htm"))));
 }
 
-void TestActivation::switchingOffStopsOnlyTheClock()
+void TestActivation::switchingOffStopsTheClockWithoutLogLine()
 {
     EngineRig rig;
     rig.useServer(m_server, m_remote);
@@ -199,7 +234,7 @@ void TestActivation::switchingOffStopsOnlyTheClock()
     rig.settings.setSwitch(Switch::Watch, false);
 
     QVERIFY(!rig.ticker.isActive());
-    QVERIFY(rig.ui.events.isEmpty());
+    QCOMPARE(rig.ui.events, QStringList(QStringLiteral("status Stopped")));
     QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
 }
 
@@ -321,7 +356,7 @@ void TestActivation::noSubDirTogglePrimesQuietly()
 
     QCOMPARE(rig.cycle().PreviousSnapshot().size(), 2);
     QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
-    QCOMPARE(rig.ui.statusModes(), QList<int>({Active}));
+    QCOMPARE(rig.ui.statuses, QList<WatchStatus>({WatchStatus::Active}));
     QVERIFY(rig.ticker.isActive());
     // The file in the subfolder was taken into the baseline, not uploaded.
     QCOMPARE(tick(rig, 3), 0);
@@ -360,7 +395,7 @@ void TestActivation::noSubDirToggleWhileOffOnlyRefreshesStatus()
     rig.settings.setSwitch(Switch::NoSubDir, true);
 
     QVERIFY(!rig.ticker.isActive());
-    QCOMPARE(rig.ui.statusModes(), QList<int>({Stopped}));
+    QCOMPARE(rig.ui.statuses, QList<WatchStatus>({WatchStatus::Stopped}));
     QVERIFY(rig.logTexts().isEmpty());
     QVERIFY(rig.cycle().PreviousSnapshot().FilePaths.isEmpty());
 }

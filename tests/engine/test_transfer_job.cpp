@@ -241,7 +241,7 @@ void TestTransferJob::upload()
         qPrintable(rig.ui.statusBarTexts.at(1)));
     QCOMPARE(rig.sounds.cues, QStringList({QStringLiteral("hit"), QStringLiteral("upl")}));
     // Accessing the server while it works, then the state of the switch (off here).
-    QCOMPARE(rig.ui.statusModes(), QList<int>({AccessingServer, Stopped}));
+    QCOMPARE(rig.ui.statuses, QList<WatchStatus>({WatchStatus::AccessingServer, WatchStatus::Stopped}));
     QVERIFY(rig.ui.messages.isEmpty());
 }
 
@@ -322,7 +322,7 @@ void TestTransferJob::declinedDeletion()
     QVERIFY(QFile::exists(server.localPath(QStringLiteral("/site/bleibt.htm"))));
     QVERIFY2(server.commandLog().isEmpty(), qPrintable(server.commandLog().join(QLatin1Char('|'))));
     // The icons show monitoring again.
-    QCOMPARE(rig.ui.statusModes(), QList<int>({AccessingServer, Active}));
+    QCOMPARE(rig.ui.statuses, QList<WatchStatus>({WatchStatus::AccessingServer, WatchStatus::Active}));
 }
 
 void TestTransferJob::failure_data()
@@ -396,7 +396,7 @@ void TestTransferJob::failure()
                             QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT")));
     }
     // The job only announces the stop; switching off is the poll cycle's business.
-    QCOMPARE(rig.ui.statusModes().last(), int(Stopped));
+    QCOMPARE(rig.ui.statuses.last(), WatchStatus::Stopped);
 }
 
 void TestTransferJob::fileGoneBeforeUploadIsSkipped()
@@ -420,7 +420,7 @@ void TestTransferJob::fileGoneBeforeUploadIsSkipped()
                              QStringLiteral(" übersprungen: Datei nicht mehr vorhanden")),
              qPrintable(rig.ui.statusBarTexts.at(1)));
     QVERIFY(rig.sounds.cues.isEmpty());
-    QCOMPARE(rig.ui.statusModes(), QList<int>({AccessingServer, Stopped}));
+    QCOMPARE(rig.ui.statuses, QList<WatchStatus>({WatchStatus::AccessingServer, WatchStatus::Stopped}));
 }
 
 void TestTransferJob::silentServerDoesNotHang()

@@ -46,8 +46,10 @@ public:
     // The watched folder is a subfolder of the tree, so a test can take it away and bring it back.
     EngineRig()
         : definitions(settings, autostart, QString()), log(logDir.filePath(QStringLiteral("protokoll.txt"))),
-          engine(settings, definitions, ui, sounds, log, pump, ticker)
+          engine(settings, ui, sounds, log, pump, ticker)
     {
+        QObject::connect(&engine, &WatchEngine::statusChanged,
+                         [this](WatchStatus status) { ui.recordStatus(status); });
         tree.folder(QStringLiteral("watched"));
         settings.setText(LocalDir, watchedRoot());
         // The default patterns would pass over everything below /tmp.

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "engine/UserInterface.h"
+#include "engine/WatchStatus.h"
 
 #include <QList>
+#include <QMetaEnum>
 #include <QStringList>
 
 #include <functional>
@@ -19,12 +21,6 @@ public:
         MessageIcon icon;
         QString text;
     };
-    struct Status
-    {
-        int mode;
-        QString tip;
-    };
-
     void showMessage(MessageIcon icon, const QString& text) override
     {
         messages.append({icon, text});
@@ -49,11 +45,6 @@ public:
         if (onStatusBarText)
             onStatusBarText(text);
     }
-    void showStatus(int mode, const QString& tip) override
-    {
-        statuses.append({mode, tip});
-        events.append(QStringLiteral("status %1").arg(mode));
-    }
     void setWatchControlsEnabled(bool enabled) override
     {
         controlsEnabled.append(enabled);
@@ -61,12 +52,12 @@ public:
             onWatchControlsEnabled(enabled);
     }
 
-    QList<int> statusModes() const
+    // Fed from the engine's statusChanged by the rigs.
+    void recordStatus(WatchStatus status)
     {
-        QList<int> modes;
-        for (const Status& status : statuses)
-            modes.append(status.mode);
-        return modes;
+        statuses.append(status);
+        events.append(QStringLiteral("status ") +
+                      QString::fromLatin1(QMetaEnum::fromType<WatchStatus>().valueToKey(int(status))));
     }
 
     void clear()
@@ -87,7 +78,7 @@ public:
     QList<bool> answers; // next answers to askYesNo, first first
     int mainWindowShown = 0;
     QStringList statusBarTexts;
-    QList<Status> statuses;
+    QList<WatchStatus> statuses;
     QList<bool> controlsEnabled;
     QStringList events; // everything above, in the order it happened
 
