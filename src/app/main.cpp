@@ -1,6 +1,7 @@
 // The desktop program ftp-ladewart: the main window over the watch engine, with a tray icon.
 #include "app/ApplicationShell.h"
 #include "desktop/DialogFolderPicker.h"
+#include "desktop/GermanTranslations.h"
 #include "desktop/PlatformAutostartStore.h"
 #include "desktop/SoundEffectPlayer.h"
 #include "engine/Ticker.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(MakerName());
     // Closing the window only hides it; the program ends through its own shut-down.
     QApplication::setQuitOnLastWindowClosed(false);
+    const GermanTranslations german;
 
     const std::unique_ptr<AutostartStore> autostart = PlatformAutostartStore();
     SoundEffectPlayer player;

@@ -6,7 +6,9 @@
 #include "util/TextHelpers.h"
 #include "util/VersionText.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QOperatingSystemVersion>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -65,9 +67,22 @@ QString HelpLinks::WindowsVersionText()
 
 bool HelpLinks::ShellOpen(const QString& target) const
 {
-    const QUrl url =
-        QFileInfo(target).isAbsolute() ? QUrl::fromLocalFile(target) : QUrl(target, QUrl::TolerantMode);
-    return m_opener(url);
+    const bool file = QFileInfo(target).isAbsolute();
+    const QUrl url = file ? QUrl::fromLocalFile(target) : QUrl(target, QUrl::TolerantMode);
+    if (m_opener(url))
+        return true;
+    // Without a registered opener the desktop only complains on stderr, which nobody reads.
+    const QString question =
+        (file ? QStringLiteral("Für diese Datei ist auf dem System kein Programm zum Öffnen eingerichtet:")
+              : QStringLiteral(
+                    "Für diese Adresse ist auf dem System kein Programm zum Öffnen eingerichtet:")) +
+        QStringLiteral("\n\n") + target + QStringLiteral("\n\nSoll ") +
+        (file ? QStringLiteral("der Pfad") : QStringLiteral("die Adresse")) +
+        QStringLiteral(" in die Zwischenablage kopiert werden?");
+    if (MessageBoxes::show(m_owner, MessageIcon::Information, question, MessageBoxes::Buttons::YesNo,
+                           MessageBoxes::Answer::Yes) == MessageBoxes::Answer::Yes)
+        QGuiApplication::clipboard()->setText(target);
+    return false;
 }
 
 void HelpLinks::OpenMakerSite() const
@@ -105,8 +120,7 @@ void HelpLinks::ShowHelp(const QString& helpFile, bool notify) const
     if (path.isEmpty() || !FileExists(path))
         path = FindLocalHelpFile();
     if (!path.isEmpty()) {
-        ShellOpen(path);
-        if (notify)
+        if (ShellOpen(path) && notify)
             MessageBoxes::information(
                 m_owner, QStringLiteral("HTML-Hilfetext wurde an den Standard-Browser geschickt ..."));
         return;

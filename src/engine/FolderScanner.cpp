@@ -3,6 +3,7 @@
 
 #include "util/EventPump.h"
 #include "util/PathHelpers.h"
+#include "util/SystemErrorText.h"
 
 #include <QFile>
 #include <QStringBuilder>
@@ -39,7 +40,7 @@ struct PendingFolder
 
 ScanResult Failure(const QString& path, int error)
 {
-    return ScanResult{false, path, qt_error_string(error)};
+    return ScanResult{false, path, SystemErrorText(error)};
 }
 
 void AppendFile(FolderSnapshot& snapshot, QString&& path, qint64 time)

@@ -6,7 +6,9 @@
 #include "util/PathHelpers.h"
 #include "util/VersionText.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -31,6 +33,8 @@ private slots:
     void webAddresses();
     void updateSearchIsLowerCaseWithValuesAsTheyAre();
     void shellOpenTellsFilesFromAddresses();
+    void openFailureNamesThePathAndOffersToCopyIt_data();
+    void openFailureNamesThePathAndOffersToCopyIt();
     void systemVersionIsMajorMinorBuild();
 
 private:
@@ -212,6 +216,40 @@ void TestHelpLinks::shellOpenTellsFilesFromAddresses()
     QVERIFY(m_opened[0].isLocalFile());
     QCOMPARE(m_opened[0].toLocalFile(), page);
     QCOMPARE(m_opened[1].toString(), QStringLiteral("https://example.org/a?b=c&d"));
+}
+
+void TestHelpLinks::openFailureNamesThePathAndOffersToCopyIt_data()
+{
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("file, copied") << true << true << "der Pfad";
+    QTest::newRow("file, not copied") << true << false << "der Pfad";
+    QTest::newRow("address, copied") << false << true << "die Adresse";
+}
+
+void TestHelpLinks::openFailureNamesThePathAndOffersToCopyIt()
+{
+    QFETCH(bool, file);
+    QFETCH(bool, copy);
+    QFETCH(QString, what);
+    const QString target =
+        file ? m_tree->file(QStringLiteral("Protokoll.txt")) : QStringLiteral("https://example.org/hilfe");
+    QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+    HelpLinks refusing(
+        nullptr, [](const QUrl&) { return false; }, m_tree->root());
+    MessageBoxes::enqueueAnswer(copy ? MessageBoxes::Answer::Yes : MessageBoxes::Answer::No);
+
+    QVERIFY(!refusing.ShellOpen(target));
+
+    const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].buttons, MessageBoxes::Buttons::YesNo);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("\n\n") + target + QStringLiteral("\n\n")),
+             qPrintable(shown[0].text));
+    QVERIFY(shown[0].text.endsWith(QStringLiteral("Soll ") + what +
+                                   QStringLiteral(" in die Zwischenablage kopiert werden?")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), copy ? target : QStringLiteral("vorher"));
 }
 
 void TestHelpLinks::systemVersionIsMajorMinorBuild()

@@ -538,7 +538,7 @@ void TestFolderScanner::subfolderGoneBeforeItsListingFails()
     const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
     QVERIFY(!result.ok);
     QCOMPARE(result.failedPath, tree.path(QStringLiteral("sub")) + QLatin1Char('/'));
-    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(result.error, QStringLiteral("Datei oder Verzeichnis nicht gefunden"));
     // The start folder's file had been found, yet nothing partial is handed back.
     QCOMPARE(pump.sizes(), QList<qsizetype>{1});
     QVERIFY(snapshot.FilePaths.isEmpty());

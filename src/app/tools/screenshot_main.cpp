@@ -2,6 +2,7 @@
 // documentation: ftp-ladewart-screenshot <file.png>. Nothing of the user's is read or written.
 #include "app/ApplicationShell.h"
 #include "desktop/DialogFolderPicker.h"
+#include "desktop/GermanTranslations.h"
 #include "desktop/SoundEffectPlayer.h"
 #include "engine/Ticker.h"
 #include "settings/AutostartStore.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
+    const GermanTranslations german;
     QTemporaryDir dataFolder;
     // The window position is read at the start and written at the end: keep it out of the user's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dataFolder.path());
