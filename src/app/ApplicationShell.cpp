@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/WindowPlacement.h"
 #include "desktop/MessageBoxes.h"
+#include "desktop/SingleInstance.h"
 #include "engine/StatusDisplay.h"
 #include "engine/Ticker.h"
 #include "settings/AutostartStore.h"
@@ -71,7 +72,6 @@ ApplicationShell::~ApplicationShell() = default;
 
 void ApplicationShell::Form_Load(const QStringList& arguments)
 {
-    const QString commandLine = CommandLineText(arguments);
     m_window->setWindowTitle(ProductTitle());
     m_window->HideImage2();
     // LogFileName and DefaultDefinitionFile (with CurrentDefinitionFile) were fixed when the log
@@ -80,16 +80,15 @@ void ApplicationShell::Form_Load(const QStringList& arguments)
     m_window->FillCaseList(CaseTexts());
 
     bool startHidden = false;
-    if (HasAutostartSwitch(commandLine)) {
+    QString named = NamedDefinitionFile(arguments);
+    if (HasAutostartSwitch(arguments)) {
         m_environment.autostart->RemoveAutostartEntry(ProductTitle());
         // Ticking the switch registers CurrentDefinitionFile, still the default one.
         m_settings.setSwitch(Switch::AutoStart, true);
         startHidden = true;
-    } else if (FileExists(commandLine)) {
-        // Autostart entries name this path and run from another folder, so it must not stay relative.
-        QString path = QDir::toNativeSeparators(QFileInfo(commandLine).absoluteFilePath());
-        DefinitionFiles::MigrateIniFile(path);
-        m_definitions.setCurrentDefinitionFile(path);
+    } else if (!named.isEmpty()) {
+        DefinitionFiles::MigrateIniFile(named);
+        m_definitions.setCurrentDefinitionFile(named);
         startHidden = true;
     } else {
         // An old settings file beside the program becomes a definition file the user can load.
@@ -114,6 +113,19 @@ void ApplicationShell::Form_Load(const QStringList& arguments)
 
 int ApplicationShell::Run(const QStringList& arguments)
 {
+    // Two programs on one file would transfer every file twice and log every line twice.
+    const QString named = NamedDefinitionFile(arguments);
+    const QString file = named.isEmpty() ? m_definitions.DefaultDefinitionFile() : named;
+    m_instance = std::make_unique<SingleInstance>(file);
+    if (!m_instance->claim()) {
+        if (!m_instance->askHolderToShow())
+            MessageBoxes::information(nullptr,
+                                      QStringLiteral("Die Definitionsdatei\n\n") + file +
+                                          QStringLiteral("\n\nwird bereits von einem anderen "
+                                                         "FTP-Ladewart (ftp-ladewart-watch) überwacht."));
+        return 0;
+    }
+    connect(m_instance.get(), &SingleInstance::showRequested, m_window.get(), &MainWindow::showMainWindow);
     Form_Load(arguments);
     // The exit that ended the program then only left the message box's own loop.
     if (m_unloaded)

@@ -25,6 +25,7 @@ namespace ladewart {
 class AutostartStore;
 class EventPump;
 class FolderPicker;
+class SingleInstance;
 class Ticker;
 class WavePlayer;
 
@@ -58,7 +59,8 @@ public:
 
     // The start-up, then the application's event loop until the program ends. An end requested
     // while starting up (a stop signal during the activation message) has already run the
-    // shut-down, and the event loop is not entered at all.
+    // shut-down, and the event loop is not entered at all. When another program holds the
+    // definition file, it is asked to show its window (or the user is told) and 0 comes back at once.
     int Run(const QStringList& arguments);
 
     // The shut-down: settings saved, tray icon removed, end line logged, position saved, window
@@ -108,6 +110,7 @@ private:
     EntryChecks m_entryChecks;
     LogCommands m_logCommands;
     DefinitionFileDialog m_definitionDialog;
+    std::unique_ptr<SingleInstance> m_instance;
     bool m_ending = false;
     bool m_unloaded = false;
 };

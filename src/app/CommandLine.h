@@ -10,7 +10,12 @@ namespace ladewart {
 // double quote removed wherever it stands.
 QString CommandLineText(const QStringList& arguments);
 
-// "/AUTOSTART" anywhere in the text, in any letter case.
-bool HasAutostartSwitch(const QString& commandLine);
+// An argument that is exactly "/AUTOSTART", in any letter case. A path that merely contains it
+// ("~/autostart/site.ftplw") names a definition file.
+bool HasAutostartSwitch(const QStringList& arguments);
+
+// The existing definition file the command line names, as an absolute native path; "" when it
+// names none or carries the autostart switch.
+QString NamedDefinitionFile(const QStringList& arguments);
 
 } // namespace ladewart

@@ -9,6 +9,7 @@
 #include "settings/WatchSettings.h"
 #include "util/AppLocations.h"
 #include "util/EventPump.h"
+#include "util/InstanceLock.h"
 #include "util/StopSignals.h"
 #include "watch/ConsoleUserInterface.h"
 
@@ -68,7 +69,8 @@ QString HelpText()
                           "  1  wegen eines FTP-Fehlers beendet (\"Fehler ignorieren\" ist aus)\n"
                           "  2  Überwachung nicht möglich: Angaben über den FTP-Server oder das lokale\n"
                           "     Verzeichnis fehlen, das Verzeichnis existiert nicht, die Definitionsdatei\n"
-                          "     wurde nicht gefunden oder der Aufruf ist fehlerhaft\n");
+                          "     wurde nicht gefunden, ein anderes FTP-Ladewart verwendet sie schon oder\n"
+                          "     der Aufruf ist fehlerhaft\n");
 }
 
 void Print(std::FILE* stream, const QString& text)
@@ -107,6 +109,12 @@ int main(int argc, char* argv[])
         return Refuse(QStringLiteral("Definitionsdatei nicht gefunden: ") +
                       parser.positionalArguments().constFirst());
     const QString definitionPath = QDir::toNativeSeparators(definitionFile.absoluteFilePath());
+    // Two programs on one file would transfer every file twice and log every line twice.
+    InstanceLock lock(definitionPath);
+    if (!lock.tryLock())
+        return Refuse(QStringLiteral("Die Definitionsdatei wird bereits von einem anderen laufenden "
+                                     "FTP-Ladewart verwendet: ") +
+                      definitionPath);
 
     WatchSettings settings;
     NoAutostartStore autostart;

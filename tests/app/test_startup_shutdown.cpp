@@ -30,6 +30,8 @@ private slots:
     void quotedDefinitionFileStartsHiddenAndMonitoring();
     void autostartSwitchInAnyCase_data();
     void autostartSwitchInAnyCase();
+    void fileInAnAutostartFolderIsADefinitionFile_data();
+    void fileInAnAutostartFolderIsADefinitionFile();
     void otherCommandLinesStartNormally_data();
     void otherCommandLinesStartNormally();
     void iniFileOnTheCommandLineIsRenamed();
@@ -145,6 +147,30 @@ void TestStartupShutdown::autostartSwitchInAnyCase()
     QCOMPARE(rig->settings().serverName(), QStringLiteral("ftp.example.org"));
     QVERIFY(rig->settings().watchActive());
     QCOMPARE(rig.windowShows.shows, 0);
+}
+
+void TestStartupShutdown::fileInAnAutostartFolderIsADefinitionFile_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("lower case") << "autostart/site.ftplw";
+    QTest::newRow("mixed case") << "AutoStart/Kunde.ftplw";
+}
+
+void TestStartupShutdown::fileInAnAutostartFolderIsADefinitionFile()
+{
+    QFETCH(QString, relative);
+    ShellRig rig;
+    const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
+    rig.data.folder(relative.section(QLatin1Char('/'), 0, 0));
+    const QString definition = rig.data.path(relative);
+    WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched);
+
+    rig->Form_Load({definition});
+    QCOMPARE(rig->definitions().CurrentDefinitionFile(), definition);
+    QVERIFY(rig.autostart.added.isEmpty());
+    QVERIFY(rig.autostart.removed.isEmpty());
+    QVERIFY(!rig->settings().autoStart());
+    QVERIFY(rig->settings().watchActive());
 }
 
 void TestStartupShutdown::otherCommandLinesStartNormally_data()
