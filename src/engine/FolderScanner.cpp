@@ -5,9 +5,12 @@
 #include "util/PathHelpers.h"
 #include "util/SystemErrorText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <vector>
@@ -40,7 +43,7 @@ struct PendingFolder
 
 ScanResult Failure(const QString& path, int error)
 {
-    return ScanResult{false, path, SystemErrorText(error)};
+    return ScanResult{false, path, SystemErrorText(error), {}};
 }
 
 void AppendFile(FolderSnapshot& snapshot, QString&& path, qint64 time)
@@ -96,8 +99,8 @@ ScanResult ListFolder(const PendingFolder& folder, FolderSnapshot& snapshot,
 
 #else
 
-// Errors of an entry's query that mean it vanished, refuses access, or is a link leading nowhere.
-bool IsUnreachable(int error)
+// Errors of following a link that mean it leads nowhere the scan could go.
+bool IsDeadLink(int error)
 {
     return error == ENOENT || error == EACCES || error == EPERM || error == ENOTDIR || error == ELOOP;
 }
@@ -187,19 +190,24 @@ ScanResult ListFolder(const PendingFolder& folder, FolderSnapshot& snapshot,
             if (!subfolders)
                 continue;
         } else {
-            bool isLink = entry->d_type == DT_LNK;
             // A link is followed to its target; anything else is asked about itself, so that a
             // link the listing did not identify is recognised as one.
-            int queried = ::fstatat(fd, name, &info, isLink ? 0 : AT_SYMLINK_NOFOLLOW);
-            if (queried == 0 && S_ISLNK(info.st_mode)) {
-                isLink = true;
-                queried = ::fstatat(fd, name, &info, 0);
+            bool isLink = entry->d_type == DT_LNK;
+            if (!isLink) {
+                if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                    // Gone since the listing: absent, like a file deleted a moment earlier.
+                    if (errno == ENOENT)
+                        continue;
+                    // Anything else (no right to look, a path too long) leaves the folder unknown.
+                    result = Failure(folder.text, errno);
+                    break;
+                }
+                isLink = S_ISLNK(info.st_mode);
             }
-            if (queried != 0) {
-                if (IsUnreachable(errno))
+            if (isLink && ::fstatat(fd, name, &info, 0) != 0) {
+                if (IsDeadLink(errno))
                     continue;
-                const int error = errno;
-                result = Failure(folder.text + QFile::decodeName(name), error);
+                result = Failure(folder.text, errno);
                 break;
             }
             // Links to folders are never entered, so a link cycle cannot trap the scan. Pipes,
@@ -227,14 +235,53 @@ ScanResult ListFolder(const PendingFolder& folder, FolderSnapshot& snapshot,
 
 #endif
 
-PendingFolder StartFolder(const QString& path)
+PendingFolder MakePending(const QString& text, bool isStart)
 {
-    const QString text = WithTrailingBackslash(path);
 #ifdef Q_OS_WIN
-    return PendingFolder{text, true};
+    return PendingFolder{text, isStart};
 #else
-    return PendingFolder{text, QFile::encodeName(text), true};
+    return PendingFolder{text, QFile::encodeName(text), isStart};
 #endif
+}
+
+// Scans the folder and its subtree onto the end of snapshot. False only when the folder itself is
+// the start folder and cannot be read; folders below it that fail go to result.unreadable.
+bool ScanInto(FolderSnapshot& snapshot, PendingFolder top, bool excludeSubfolders, EventPump& pump,
+              ScanResult& result)
+{
+    // The top of the stack is listed next; a folder's subfolders go on in listing order, so the
+    // last-listed is entered first and its whole subtree comes before its siblings.
+    std::vector<PendingFolder> pending{std::move(top)};
+    std::vector<PendingFolder> subfolders;
+    while (!pending.empty()) {
+        const PendingFolder folder = std::move(pending.back());
+        pending.pop_back();
+        const qsizetype first = snapshot.size();
+        const ScanResult listed = ListFolder(folder, snapshot, excludeSubfolders ? nullptr : &subfolders);
+        if (!listed.ok) {
+            if (folder.isStart) {
+                result = listed;
+                return false;
+            }
+            // Nothing of a folder read halfway counts: its files and subfolders stay unknown.
+            snapshot.FilePaths.resize(first);
+            snapshot.FileTimes.resize(first);
+            subfolders.clear();
+            result.unreadable.append(FolderFailure{folder.text, listed.error});
+        }
+        snapshot.Folders.append(ScannedFolder{folder.text, first, snapshot.size() - first});
+        // The listing is closed by now, so whatever runs here cannot disturb it.
+        pump.processEvents();
+        std::move(subfolders.begin(), subfolders.end(), std::back_inserter(pending));
+        subfolders.clear();
+    }
+    return true;
+}
+
+bool IsDirectChild(const QString& folder, const QString& parent)
+{
+    return folder.size() > parent.size() && folder.startsWith(parent) &&
+           folder.indexOf(QDir::separator(), parent.size()) == folder.size() - 1;
 }
 
 } // namespace
@@ -246,25 +293,71 @@ ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolde
     // An empty start folder would otherwise become the file system's root.
     if (startFolder.isEmpty())
         return Failure(startFolder, ENOENT);
+    ScanResult result;
+    if (!ScanInto(snapshot, MakePending(WithTrailingBackslash(startFolder), true), excludeSubfolders, pump,
+                  result))
+        snapshot.clear();
+    return result;
+}
 
-    // The top of the stack is listed next; a folder's subfolders go on in listing order, so the
-    // last-listed is entered first and its whole subtree comes before its siblings.
-    std::vector<PendingFolder> pending{StartFolder(startFolder)};
-    std::vector<PendingFolder> subfolders;
-    while (!pending.empty()) {
-        const PendingFolder folder = std::move(pending.back());
-        pending.pop_back();
-        ScanResult result = ListFolder(folder, snapshot, excludeSubfolders ? nullptr : &subfolders);
-        if (!result.ok) {
-            snapshot.clear();
-            return result;
-        }
-        // The listing is closed by now, so whatever runs here cannot disturb it.
+ScanResult RescanFolders(FolderSnapshot& snapshot, const QString& startFolder, const QStringList& dirty,
+                         bool excludeSubfolders, EventPump& pump, QStringList& touched)
+{
+    const QString start = WithTrailingBackslash(startFolder);
+    QStringList ordered = dirty;
+    // Outer folders first: listing one again may replace the subtree holding the next.
+    std::sort(ordered.begin(), ordered.end(),
+              [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    ScanResult result;
+    QSet<QString> scannedWhole;
+    for (const QString& path : std::as_const(ordered)) {
+        const qsizetype index = snapshot.folderIndex(path);
+        if (index < 0 || scannedWhole.contains(path))
+            continue;
+        FolderSnapshot piece;
+        std::vector<PendingFolder> subfolders;
+        const ScanResult listed =
+            ListFolder(MakePending(path, path == start), piece, excludeSubfolders ? nullptr : &subfolders);
         pump.processEvents();
-        std::move(subfolders.begin(), subfolders.end(), std::back_inserter(pending));
-        subfolders.clear();
+        if (!listed.ok) {
+            if (path == start) {
+                snapshot.clear();
+                return listed;
+            }
+            result.unreadable.append(FolderFailure{path, listed.error});
+            continue;
+        }
+        piece.Folders.append(ScannedFolder{path, 0, piece.size()});
+        touched.append(path);
+
+        QStringList before;
+        for (qsizetype i = index + 1; i < snapshot.subtreeEnd(index); ++i) {
+            if (IsDirectChild(snapshot.Folders.at(i).path, path))
+                before.append(snapshot.Folders.at(i).path);
+        }
+        // Entered last-listed first, as the scan does.
+        for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub) {
+            if (before.removeOne(sub->text)) {
+                piece.append(snapshot.subtree(sub->text));
+                continue;
+            }
+            FolderSnapshot fresh;
+            ScanInto(fresh, std::move(*sub), excludeSubfolders, pump, result);
+            for (const ScannedFolder& folder : std::as_const(fresh.Folders)) {
+                touched.append(folder.path);
+                scannedWhole.insert(folder.path);
+            }
+            piece.append(fresh);
+        }
+        // Subfolders gone: every folder of their subtrees lost its files.
+        for (const QString& gone : std::as_const(before)) {
+            const FolderSnapshot lost = snapshot.subtree(gone);
+            for (const ScannedFolder& folder : lost.Folders)
+                touched.append(folder.path);
+        }
+        snapshot.replaceSubtree(path, piece);
     }
-    return {};
+    return result;
 }
 
 } // namespace ladewart

@@ -11,18 +11,39 @@ namespace ladewart {
 
 class EventPump;
 
-struct ScanResult
+// A folder below the start folder that could not be read completely.
+struct FolderFailure
 {
-    bool ok = true;
-    QString failedPath; // the folder whose listing failed
-    QString error;      // the system's reason, for the log and the status bar
+    QString path; // ends with the separator
+    QString error;
 };
 
-// Replaces the snapshot's content. When a listing fails (start folder missing or unreadable,
-// a subfolder that cannot be listed) the result says so and the snapshot is left empty, so a
-// failed scan can never pass for a complete one. Entries that vanish or refuse access between
-// listing and query are skipped, as are names holding "?". Links to folders are not entered.
+struct ScanResult
+{
+    bool ok = true;     // false: the start folder itself could not be read
+    QString failedPath; // the folder whose listing failed
+    QString error;      // the system's reason, for the log and the status bar
+    // Folders below the start folder that could not be read completely (a listing or an entry's
+    // query refused, a path too long). They stand in the snapshot with none of their files.
+    QList<FolderFailure> unreadable;
+};
+
+// Replaces the snapshot's content. When the start folder cannot be read (missing, unreadable, an
+// entry refusing its query) the result says so and the snapshot is left empty, so a failed scan can
+// never pass for a complete one. A folder below it that cannot be read completely is reported in
+// unreadable and left without files; the rest of the tree is scanned. Entries that vanish between
+// listing and query are skipped, as are names holding "?" and links that lead nowhere. Links to
+// folders are not entered.
 ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolder, bool excludeSubfolders,
                              EventPump& pump);
+
+// Lists the folders named in dirty again and puts them in their places in snapshot (a scan of
+// startFolder with the same setting), so that it becomes what a whole new scan would give,
+// provided nothing changed elsewhere. New subfolders are scanned whole, vanished ones drop out.
+// touched receives every folder whose files may differ from before. A dirty folder that cannot
+// be read keeps its part of the snapshot and is reported in unreadable; the start folder failing
+// fails the whole, as in a scan.
+ScanResult RescanFolders(FolderSnapshot& snapshot, const QString& startFolder, const QStringList& dirty,
+                         bool excludeSubfolders, EventPump& pump, QStringList& touched);
 
 } // namespace ladewart

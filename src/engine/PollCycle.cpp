@@ -1,5 +1,6 @@
 #include "engine/PollCycle.h"
 
+#include "engine/FolderPairs.h"
 #include "engine/FolderScanner.h"
 #include "engine/SnapshotIndex.h"
 #include "engine/TransferFilters.h"
@@ -11,6 +12,24 @@
 #include "util/TimeText.h"
 
 namespace ladewart {
+
+namespace {
+
+// Fewer deletions than this are never held, whatever their share.
+constexpr qsizetype MassDeletionMinimum = 20;
+
+QString UnreadableText(const QString& folder, const QString& error)
+{
+    return QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") + folder +
+           QStringLiteral(" (") + error + QLatin1Char(')');
+}
+
+QString ReadableAgainText(const QString& folder)
+{
+    return QStringLiteral("Lokales Verzeichnis ist wieder lesbar: ") + folder;
+}
+
+} // namespace
 
 PollCycle::PollCycle(WatchSettings& settings, TransferJob& job, UserInterface& ui, ActivityLog& log,
                      EventPump& pump)
@@ -63,11 +82,13 @@ void PollCycle::AbandonCycle()
 bool PollCycle::Prime()
 {
     FolderSnapshot fresh;
-    m_hasBaseline =
-        ScanSucceeded(ScanDirExtSpecial(fresh, m_settings.localDir(), m_settings.noSubDir(), m_pump));
     // A failed scan must never serve as a baseline: against an empty one every file would be new,
     // and against an old one taken with other settings files would count as vanished.
+    m_previous.clear();
+    m_hasBaseline = Scan(fresh);
     m_previous = fresh;
+    m_held.clear();
+    m_declinedHold = -1;
     return m_hasBaseline;
 }
 
@@ -77,10 +98,30 @@ void PollCycle::RunCycle()
         Prime();
         return;
     }
-    if (!ScanSucceeded(ScanDirExtSpecial(m_current, m_settings.localDir(), m_settings.noSubDir(), m_pump)))
+    if (!Scan(m_current))
         return;
     if (UploadPhase() && DeletePhase())
         m_previous = m_current;
+}
+
+bool PollCycle::Scan(FolderSnapshot& snapshot)
+{
+    const ScanResult result =
+        ScanDirExtSpecial(snapshot, m_settings.localDir(), m_settings.noSubDir(), m_pump);
+    if (!ScanSucceeded(result))
+        return false;
+    // A folder that could not be read completely keeps what the previous scan knew of it, so its
+    // files are neither uploaded nor deleted while it is unreadable.
+    QStringList unreadable;
+    for (const FolderFailure& failure : result.unreadable) {
+        unreadable.append(failure.path);
+        const FolderSnapshot kept = m_previous.subtree(failure.path);
+        if (!kept.Folders.isEmpty())
+            snapshot.replaceSubtree(failure.path, kept);
+    }
+    m_compared = AllFoldersBut(m_previous, snapshot, unreadable);
+    ReportUnreadable(result, snapshot);
+    return true;
 }
 
 bool PollCycle::ScanSucceeded(const ScanResult& result)
@@ -88,8 +129,7 @@ bool PollCycle::ScanSucceeded(const ScanResult& result)
     const QString timeStamp = StatusTimeStamp();
     if (!result.ok) {
         const QString folder = result.failedPath.isEmpty() ? m_settings.localDir() : result.failedPath;
-        const QString text = QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") + folder +
-                             QStringLiteral(" (") + result.error + QLatin1Char(')');
+        const QString text = UnreadableText(folder, result.error);
         m_ui.setStatusBarText(text + timeStamp);
         // Once per outage, not once per cycle.
         if (!m_scanFailureLogged)
@@ -98,8 +138,7 @@ bool PollCycle::ScanSucceeded(const ScanResult& result)
         return false;
     }
     if (m_scanFailureLogged) {
-        const QString text =
-            QStringLiteral("Lokales Verzeichnis ist wieder lesbar: ") + m_settings.localDir();
+        const QString text = ReadableAgainText(m_settings.localDir());
         m_ui.setStatusBarText(text + timeStamp);
         m_log.WriteLog(text);
         m_scanFailureLogged = false;
@@ -107,38 +146,121 @@ bool PollCycle::ScanSucceeded(const ScanResult& result)
     return true;
 }
 
+void PollCycle::ReportUnreadable(const ScanResult& result, const FolderSnapshot& scanned)
+{
+    QSet<QString> failing;
+    for (const FolderFailure& failure : result.unreadable) {
+        failing.insert(failure.path);
+        // Once until the folder can be read again.
+        if (m_unreadable.contains(failure.path))
+            continue;
+        m_unreadable.insert(failure.path, failure.error);
+        const QString text = UnreadableText(failure.path, failure.error);
+        m_ui.setStatusBarText(text + StatusTimeStamp());
+        m_log.WriteLog(text);
+    }
+    for (auto it = m_unreadable.begin(); it != m_unreadable.end();) {
+        if (failing.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // A folder that went away together with its parent is not readable again; it is just gone.
+        if (m_compared.contains(it.key()) && scanned.folderIndex(it.key()) >= 0) {
+            const QString text = ReadableAgainText(it.key());
+            m_ui.setStatusBarText(text + StatusTimeStamp());
+            m_log.WriteLog(text);
+        }
+        it = m_unreadable.erase(it);
+    }
+}
+
 bool PollCycle::UploadPhase()
 {
     m_uploadedTargets.clear();
-    SnapshotIndex previous(m_previous.FilePaths);
-    for (qsizetype i = 0; i < m_current.size(); ++i) {
-        m_pump.PumpEvents(0);
-        if (m_abandon)
-            return false;
-        const qsizetype partner = previous.find(m_current.FilePaths.at(i), i);
-        if (partner >= 0 && m_previous.FileTimes.at(partner) == m_current.FileTimes.at(i))
-            continue;
-        if (!Transfer(m_current.FilePaths.at(i), TransferKind::Upload))
-            return false;
+    for (const FolderPair& pair : PairFolders(m_previous, m_current, m_compared, PairOrder::Current)) {
+        SnapshotIndex previous(m_previous.FilePaths, pair.previousBegin, pair.previousEnd);
+        for (qsizetype i = pair.currentBegin; i < pair.currentEnd; ++i) {
+            m_pump.PumpEvents(0);
+            if (m_abandon)
+                return false;
+            const qsizetype expected = i - pair.currentBegin + pair.previousBegin;
+            const qsizetype partner = previous.find(m_current.FilePaths.at(i), expected);
+            if (partner >= 0 && m_previous.FileTimes.at(partner) == m_current.FileTimes.at(i))
+                continue;
+            if (!Transfer(m_current.FilePaths.at(i), TransferKind::Upload))
+                return false;
+        }
     }
     return true;
 }
 
 bool PollCycle::DeletePhase()
 {
-    SnapshotIndex current(m_current.FilePaths);
     // Walked as a copy (shared, not duplicated): the baseline must not change under the loop.
-    const QStringList previousPaths = m_previous.FilePaths;
-    for (qsizetype j = 0; j < previousPaths.size(); ++j) {
-        m_pump.processEvents();
-        m_pump.PumpEvents(0);
-        if (m_abandon)
-            return false;
-        if (current.find(previousPaths.at(j), j) >= 0)
+    const FolderSnapshot previous = m_previous;
+    QStringList vanished;
+    for (const FolderPair& pair : PairFolders(previous, m_current, m_compared, PairOrder::Previous)) {
+        SnapshotIndex current(m_current.FilePaths, pair.currentBegin, pair.currentEnd);
+        for (qsizetype j = pair.previousBegin; j < pair.previousEnd; ++j) {
+            m_pump.processEvents();
+            m_pump.PumpEvents(0);
+            if (m_abandon)
+                return false;
+            const QString& path = previous.FilePaths.at(j);
+            if (current.find(path, j - pair.previousBegin + pair.currentBegin) < 0 && IsDeletable(path))
+                vanished.append(path);
+        }
+    }
+    // Deletions held at an earlier cycle come up again while their files are still missing.
+    qsizetype total = previous.size();
+    const QSet<QString> found(vanished.cbegin(), vanished.cend());
+    for (const QString& path : std::as_const(m_held)) {
+        if (found.contains(path) || m_current.contains(path) || !IsDeletable(path))
             continue;
-        if (!Transfer(previousPaths.at(j), TransferKind::Delete))
+        vanished.append(path);
+        ++total;
+    }
+    if (HoldDeletions(vanished.size(), total)) {
+        m_held = vanished;
+        return true;
+    }
+    m_held.clear();
+    for (const QString& path : std::as_const(vanished)) {
+        if (!Transfer(path, TransferKind::Delete))
             return false;
     }
+    return true;
+}
+
+bool PollCycle::IsDeletable(const QString& path) const
+{
+    bool binary = false;
+    return IsKnownFileType(m_settings, path, binary) && IsNotIgnored(m_settings, path);
+}
+
+bool PollCycle::HoldDeletions(qsizetype count, qsizetype total)
+{
+    // More than half of what there was, and not a handful; or the whole watched folder empty, which
+    // is what an unmounted share or a mount race looks like.
+    const bool mass = count >= MassDeletionMinimum && count * 2 > total;
+    const bool emptied = count > 0 && m_current.size() == 0;
+    if ((!mass && !emptied) || m_allowMassDeletion) {
+        m_declinedHold = -1;
+        return false;
+    }
+    const QString summary =
+        QStringLiteral("Es würden %1 von %2 Dateien auf dem Server gelöscht.").arg(count).arg(total);
+    // Asked once: a hold already declined stays held until it grows or shrinks.
+    if (count != m_declinedHold) {
+        m_ui.showMainWindow();
+        if (m_ui.askYesNo(summary + QStringLiteral(" Wirklich löschen?"), false)) {
+            m_declinedHold = -1;
+            return false;
+        }
+        m_declinedHold = count;
+        m_log.WriteLog(QStringLiteral("[Löschen zurückgehalten: ") + summary + QLatin1Char(']'));
+    }
+    m_ui.setStatusBarText(QStringLiteral("Löschen zurückgehalten: ") + summary + StatusTimeStamp());
     return true;
 }
 

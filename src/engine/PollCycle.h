@@ -4,9 +4,11 @@
 
 #include "engine/FolderSnapshot.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -54,11 +56,20 @@ public:
     // Stops monitoring after an FTP error that is not ignored; the activation sets it.
     std::function<void()> onErrorStop;
 
+    // Deletions the last cycle held back as a mass deletion; they come up again at the next one.
+    const QStringList& HeldDeletions() const { return m_held; }
+    // Mass deletions go ahead without a question (the watcher's --allow-mass-delete).
+    void setAllowMassDeletion(bool allow) { m_allowMassDeletion = allow; }
+
 private:
     void RunCycle();
+    bool Scan(FolderSnapshot& snapshot);
     bool ScanSucceeded(const ScanResult& result);
+    void ReportUnreadable(const ScanResult& result, const FolderSnapshot& scanned);
     bool UploadPhase();
     bool DeletePhase();
+    bool IsDeletable(const QString& path) const;
+    bool HoldDeletions(qsizetype count, qsizetype total);
     bool Transfer(const QString& path, TransferKind kind);
     void ReleaseRequests();
 
@@ -74,7 +85,12 @@ private:
     bool m_pollBusy = false;
     bool m_abandon = false;
     bool m_scanFailureLogged = false;
-    int m_holding = 0; // cycles and held work running, nested
+    bool m_allowMassDeletion = false;
+    QSet<QString> m_compared;             // the folders the running cycle compares
+    QHash<QString, QString> m_unreadable; // folders below the watched one that could not be read
+    QStringList m_held;                   // deletions held back, still pending
+    qsizetype m_declinedHold = -1;        // the number of held deletions a person declined
+    int m_holding = 0;                    // cycles and held work running, nested
     QList<std::function<void()>> m_whenIdle;
     QSet<QString> m_uploadedTargets; // remote paths the running cycle has uploaded
 };

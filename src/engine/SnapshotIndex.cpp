@@ -5,11 +5,11 @@ namespace ladewart {
 qsizetype SnapshotIndex::find(const QString& path, qsizetype expected)
 {
     const qsizetype guess = expected + m_shift;
-    if (guess >= 0 && guess < m_paths.size() && m_paths.at(guess) == path)
+    if (guess >= m_begin && guess < m_end && m_paths.at(guess) == path)
         return guess;
     if (!m_hashed) {
-        m_positions.reserve(m_paths.size());
-        for (qsizetype i = 0; i < m_paths.size(); ++i)
+        m_positions.reserve(m_end - m_begin);
+        for (qsizetype i = m_begin; i < m_end; ++i)
             m_positions.insert(m_paths.at(i), i);
         m_hashed = true;
     }

@@ -47,8 +47,15 @@ bool IsNotIgnored(const WatchSettings& settings, const QString& path)
     const QStringList items = Items(settings.ignorePatterns());
     if (items.isEmpty())
         return true;
+    // Only the part below the watched folder counts, with its leading separator: a watched folder
+    // that itself lies below /tmp or ~/Templates must not pass over every file in it.
+    const QString watched = WithTrailingBackslash(settings.localDir());
+    const QString below = !settings.localDir().isEmpty() && path.startsWith(watched, Qt::CaseInsensitive) &&
+                                  path.size() > watched.size()
+                              ? path.mid(watched.size() - 1)
+                              : path;
     // Patterns written on Windows ("\temp") keep working on paths with "/", and the other way round.
-    const QString normalizedPath = ConvertSlashes(path, int(SlashDirection::ToRemote));
+    const QString normalizedPath = ConvertSlashes(below, int(SlashDirection::ToRemote));
     for (const QString& item : items) {
         if (normalizedPath.contains(ConvertSlashes(item, int(SlashDirection::ToRemote)), Qt::CaseInsensitive))
             return false;

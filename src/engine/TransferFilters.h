@@ -11,7 +11,8 @@ class WatchSettings;
 // binary types (binary = true). binary is left alone when nothing matches.
 bool IsKnownFileType(const WatchSettings& settings, const QString& path, bool& binary);
 
-// False when an ignore pattern occurs anywhere in path ("\" and "/" count alike).
+// False when an ignore pattern occurs in the part of path below the watched folder, its leading
+// separator included ("\" and "/" count alike); a path outside the watched folder counts whole.
 bool IsNotIgnored(const WatchSettings& settings, const QString& path);
 
 } // namespace ladewart

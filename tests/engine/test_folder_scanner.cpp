@@ -1,5 +1,6 @@
 // The folder scanner on real trees: order, paths, times, links, skipped entries and failed listings.
 #include "engine/FolderScanner.h"
+#include "support/RootRightsSuspended.h"
 #include "support/TempTree.h"
 #include "util/EventPump.h"
 
@@ -7,10 +8,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
+#include <climits>
 #include <functional>
 
 #include <dirent.h>
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 using namespace ladewart;
+using ladewart::test::RootRightsSuspended;
 using ladewart::test::TempTree;
 
 namespace {
@@ -123,47 +127,6 @@ bool SetTime(const QString& path, qint64 seconds, long nanoseconds, bool ofLinkI
 // While it lives, a test that runs as root acts as an ordinary user on the tree, so that access
 // rights bind as they do for the program's users: the tree is handed to that user, and root's own
 // rights come back at the end. Without root it changes nothing.
-class AsOrdinaryUser
-{
-    Q_DISABLE_COPY_MOVE(AsOrdinaryUser)
-
-public:
-    explicit AsOrdinaryUser(const QString& tree)
-    {
-        if (::geteuid() != 0)
-            return;
-        QStringList paths{tree};
-        for (QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                             QDirIterator::Subdirectories);
-             it.hasNext();)
-            paths.append(it.next());
-        for (const QString& path : std::as_const(paths)) {
-            if (::lchown(QFile::encodeName(path).constData(), Nobody, Nobody) != 0)
-                return;
-        }
-        m_switched = ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
-    }
-
-    ~AsOrdinaryUser()
-    {
-        if (m_switched) {
-            [[maybe_unused]] const int user = ::seteuid(0);
-            [[maybe_unused]] const int group = ::setegid(0);
-        }
-    }
-
-    // False when the switch failed, or the temporary folder lies where that user cannot reach it.
-    bool reaches(const QString& tree) const
-    {
-        return (::geteuid() != 0 || m_switched) &&
-               ::access(QFile::encodeName(tree).constData(), R_OK | X_OK) == 0;
-    }
-
-private:
-    static constexpr uid_t Nobody = 65534;
-    bool m_switched = false;
-};
-
 QString WithoutTrailingSeparator(QString path)
 {
     path.chop(1);
@@ -193,11 +156,17 @@ private slots:
     void linkToFileCountsWithTargetTime();
     void linkToFolderIsNotEntered();
     void startFolderMayBeALink();
-    void entriesRefusingTheirQueryAreSkipped();
+    void startFolderRefusingQueriesFails();
     void missingStartFolderFails_data();
     void missingStartFolderFails();
-    void subfolderGoneBeforeItsListingFails();
-    void unreadableSubfolderFails();
+    void subfolderGoneBeforeItsListingIsUnreadable();
+    void unreadableSubfoldersLeaveTheRest_data();
+    void unreadableSubfoldersLeaveTheRest();
+    void folderTooDeepIsUnreadable();
+    void foldersShowWhereTheirFilesStand();
+    void rescanEqualsAWholeScan_data();
+    void rescanEqualsAWholeScan();
+    void rescanOfUnreadableFolderKeepsIt();
 };
 
 void TestFolderScanner::orderOfTheExample()
@@ -476,21 +445,24 @@ void TestFolderScanner::startFolderMayBeALink()
     QCOMPARE(snapshot.FilePaths, QStringList{link + QStringLiteral("/a.htm")});
 }
 
-void TestFolderScanner::entriesRefusingTheirQueryAreSkipped()
+void TestFolderScanner::startFolderRefusingQueriesFails()
 {
     TempTree tree;
     tree.file(QStringLiteral("gesperrt/a.htm"));
     const QString locked = tree.path(QStringLiteral("gesperrt"));
-    const AsOrdinaryUser user(tree.root());
-    if (!user.reaches(tree.root()))
-        QSKIP("no ordinary user can reach the temporary folder");
     // Readable but not searchable: the names can be listed, their metadata cannot be read.
     QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
     FolderSnapshot snapshot;
     NoEventPump pump;
+    const RootRightsSuspended rights;
+    QVERIFY(rights.active());
     const ScanResult result = ScanDirExtSpecial(snapshot, locked, false, pump);
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(result.ok);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.failedPath, locked + QLatin1Char('/'));
     QVERIFY(snapshot.FilePaths.isEmpty());
 }
 
@@ -525,44 +497,228 @@ void TestFolderScanner::missingStartFolderFails()
     QVERIFY(snapshot.FileTimes.isEmpty());
 }
 
-void TestFolderScanner::subfolderGoneBeforeItsListingFails()
+void TestFolderScanner::subfolderGoneBeforeItsListingIsUnreadable()
 {
     TempTree tree;
     tree.file(QStringLiteral("oben.htm"));
     tree.file(QStringLiteral("sub/unten.htm"));
     FolderSnapshot snapshot;
     RecordingPump pump(snapshot, WithoutTrailingSeparator(tree.root()));
-    // Runs after the start folder's listing, before the subfolder's.
+    // Runs after the start folder's listing, before the subfolder's: a share that drops out.
     pump.runOnce([&] { QVERIFY(tree.remove(QStringLiteral("sub"))); });
 
     const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
-    QVERIFY(!result.ok);
-    QCOMPARE(result.failedPath, tree.path(QStringLiteral("sub")) + QLatin1Char('/'));
-    QCOMPARE(result.error, QStringLiteral("Datei oder Verzeichnis nicht gefunden"));
-    // The start folder's file had been found, yet nothing partial is handed back.
-    QCOMPARE(pump.sizes(), QList<qsizetype>{1});
-    QVERIFY(snapshot.FilePaths.isEmpty());
-    QVERIFY(snapshot.FileTimes.isEmpty());
+    QVERIFY(result.ok);
+    QCOMPARE(result.unreadable.size(), 1);
+    QCOMPARE(result.unreadable.at(0).path, tree.path(QStringLiteral("sub")) + QLatin1Char('/'));
+    QCOMPARE(result.unreadable.at(0).error, QStringLiteral("Datei oder Verzeichnis nicht gefunden"));
+    QCOMPARE(snapshot.FilePaths, QStringList{tree.path(QStringLiteral("oben.htm"))});
+    QCOMPARE(snapshot.Folders.size(), 2);
+    QCOMPARE(snapshot.Folders.at(1).fileCount, 0);
 }
 
-void TestFolderScanner::unreadableSubfolderFails()
+void TestFolderScanner::unreadableSubfoldersLeaveTheRest_data()
 {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("neither listed nor entered (000)") << 0;
+    QTest::newRow("listed, not entered (444)") << int(QFileDevice::ReadOwner);
+}
+
+void TestFolderScanner::unreadableSubfoldersLeaveTheRest()
+{
+    QFETCH(int, mode);
     TempTree tree;
     tree.file(QStringLiteral("oben.htm"));
     tree.file(QStringLiteral("zu/a.htm"));
+    tree.file(QStringLiteral("zu/tiefer/b.htm"));
+    tree.file(QStringLiteral("offen/c.htm"));
     const QString locked = tree.path(QStringLiteral("zu"));
-    const AsOrdinaryUser user(tree.root());
-    if (!user.reaches(tree.root()))
-        QSKIP("no ordinary user can reach the temporary folder");
-    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions(mode)));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    ScanResult result;
+    {
+        const RootRightsSuspended rights;
+        QVERIFY(rights.active());
+        result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    }
+    QVERIFY(result.ok);
+    QCOMPARE(result.unreadable.size(), 1);
+    QCOMPARE(result.unreadable.at(0).path, locked + QLatin1Char('/'));
+    QStringList files = snapshot.FilePaths;
+    files.sort();
+    QCOMPARE(files,
+             QStringList({tree.path(QStringLiteral("oben.htm")), tree.path(QStringLiteral("offen/c.htm"))}));
+    QCOMPARE(snapshot.Folders.at(snapshot.folderIndex(locked + QLatin1Char('/'))).fileCount, 0);
+}
+
+void TestFolderScanner::folderTooDeepIsUnreadable()
+{
+    TempTree tree;
+    tree.file(QStringLiteral("oben.htm"));
+    // Built step by step from an open folder, since no single path may be this long.
+    const QByteArray name(200, 'd');
+    int fd = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    constexpr int depth = PATH_MAX / 200 + 2;
+    for (int i = 0; i < depth; ++i) {
+        QCOMPARE(::mkdirat(fd, name.constData(), 0700), 0);
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        QVERIFY(fd >= 0);
+    }
+    const int file = ::openat(fd, "tief.htm", O_CREAT | O_WRONLY, 0600);
+    QVERIFY(file >= 0);
+    ::close(file);
+    ::close(fd);
+    const auto removeDeep = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("rm"),
+                          {QStringLiteral("-rf"), tree.path(QString::fromLatin1(name))});
+    });
 
     FolderSnapshot snapshot;
     NoEventPump pump;
     const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(!result.ok);
-    QCOMPARE(result.failedPath, locked + QLatin1Char('/'));
-    QVERIFY(snapshot.FilePaths.isEmpty());
+    QVERIFY(result.ok);
+    QCOMPARE(result.unreadable.size(), 1);
+    QVERIFY(result.unreadable.at(0).path.size() > PATH_MAX - 2 * 200);
+    QCOMPARE(snapshot.FilePaths, QStringList{tree.path(QStringLiteral("oben.htm"))});
+}
+
+void TestFolderScanner::foldersShowWhereTheirFilesStand()
+{
+    TempTree tree;
+    tree.file(QStringLiteral("a.htm"));
+    tree.file(QStringLiteral("x/b.htm"));
+    tree.file(QStringLiteral("x/y/c.htm"));
+    tree.file(QStringLiteral("x/y/d.htm"));
+    tree.folder(QStringLiteral("leer"));
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+
+    // Every folder once, each at the position of its first own file, its own files following.
+    QCOMPARE(snapshot.Folders.size(), 4);
+    QCOMPARE(snapshot.Folders.at(0).path, tree.root());
+    qsizetype files = 0;
+    for (const ScannedFolder& folder : std::as_const(snapshot.Folders)) {
+        for (qsizetype i = folder.firstFile; i < folder.firstFile + folder.fileCount; ++i)
+            QCOMPARE(
+                snapshot.FilePaths.at(i).left(snapshot.FilePaths.at(i).lastIndexOf(QLatin1Char('/')) + 1),
+                folder.path);
+        files += folder.fileCount;
+    }
+    QCOMPARE(files, snapshot.size());
+    const qsizetype x = snapshot.folderIndex(tree.path(QStringLiteral("x/")));
+    QCOMPARE(snapshot.subtreeFileEnd(x) - snapshot.Folders.at(x).firstFile, 3);
+    const FolderSnapshot part = snapshot.subtree(tree.path(QStringLiteral("x/")));
+    QCOMPARE(part.size(), 3);
+    QCOMPARE(part.Folders.size(), 2);
+    QCOMPARE(part.Folders.at(0).firstFile, 0);
+}
+
+void TestFolderScanner::rescanEqualsAWholeScan_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("dirty");
+    QTest::newRow("file written in place") << "write" << QStringList{"x/y/"};
+    QTest::newRow("new subfolder with files") << "new folder" << QStringList{"x/"};
+    QTest::newRow("file moved between folders") << "move" << QStringList{"x/", "x/y/"};
+    QTest::newRow("folder removed") << "remove" << QStringList{"x/"};
+    QTest::newRow("file in the start folder") << "top" << QStringList{""};
+}
+
+void TestFolderScanner::rescanEqualsAWholeScan()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, dirty);
+    TempTree tree;
+    tree.file(QStringLiteral("a.htm"));
+    for (int i = 0; i < 4; ++i) {
+        tree.file(QStringLiteral("x/b%1.htm").arg(i));
+        tree.file(QStringLiteral("x/y/c%1.htm").arg(i));
+        tree.file(QStringLiteral("x/z/d%1.htm").arg(i));
+        tree.file(QStringLiteral("w/e%1.htm").arg(i));
+    }
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+
+    QStringList expectedTouched;
+    if (change == QLatin1String("write")) {
+        QVERIFY(tree.touch(QStringLiteral("x/y/c1.htm")));
+        expectedTouched = {tree.path(QStringLiteral("x/y/"))};
+    } else if (change == QLatin1String("new folder")) {
+        tree.file(QStringLiteral("x/neu/f.htm"));
+        tree.file(QStringLiteral("x/neu/tiefer/g.htm"));
+        expectedTouched = {tree.path(QStringLiteral("x/")), tree.path(QStringLiteral("x/neu/")),
+                           tree.path(QStringLiteral("x/neu/tiefer/"))};
+    } else if (change == QLatin1String("move")) {
+        QVERIFY(
+            QFile::rename(tree.path(QStringLiteral("x/y/c2.htm")), tree.path(QStringLiteral("x/c2.htm"))));
+        expectedTouched = {tree.path(QStringLiteral("x/")), tree.path(QStringLiteral("x/y/"))};
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(tree.remove(QStringLiteral("x/z")));
+        expectedTouched = {tree.path(QStringLiteral("x/")), tree.path(QStringLiteral("x/z/"))};
+    } else {
+        tree.file(QStringLiteral("neu.htm"));
+        expectedTouched = {tree.root()};
+    }
+    QStringList dirtyPaths;
+    for (const QString& folder : std::as_const(dirty))
+        dirtyPaths.append(folder.isEmpty() ? tree.root() : tree.path(folder));
+
+    QStringList touched;
+    const ScanResult result = RescanFolders(snapshot, tree.root(), dirtyPaths, false, pump, touched);
+    QVERIFY(result.ok);
+    FolderSnapshot whole;
+    QVERIFY(ScanDirExtSpecial(whole, tree.root(), false, pump).ok);
+    QCOMPARE(snapshot.FilePaths, whole.FilePaths);
+    QCOMPARE(snapshot.FileTimes, whole.FileTimes);
+    QCOMPARE(snapshot.Folders.size(), whole.Folders.size());
+    for (qsizetype i = 0; i < whole.Folders.size(); ++i) {
+        QCOMPARE(snapshot.Folders.at(i).path, whole.Folders.at(i).path);
+        QCOMPARE(snapshot.Folders.at(i).firstFile, whole.Folders.at(i).firstFile);
+        QCOMPARE(snapshot.Folders.at(i).fileCount, whole.Folders.at(i).fileCount);
+    }
+    touched.sort();
+    expectedTouched.sort();
+    QCOMPARE(touched, expectedTouched);
+}
+
+void TestFolderScanner::rescanOfUnreadableFolderKeepsIt()
+{
+    TempTree tree;
+    tree.file(QStringLiteral("a.htm"));
+    tree.file(QStringLiteral("zu/b.htm"));
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    const QStringList before = snapshot.FilePaths;
+    const QString locked = tree.path(QStringLiteral("zu"));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+
+    QStringList touched;
+    ScanResult result;
+    {
+        const RootRightsSuspended rights;
+        QVERIFY(rights.active());
+        result = RescanFolders(snapshot, tree.root(), {locked + QLatin1Char('/')}, false, pump, touched);
+    }
+    QVERIFY(result.ok);
+    QCOMPARE(result.unreadable.size(), 1);
+    QVERIFY(touched.isEmpty());
+    QCOMPARE(snapshot.FilePaths, before);
 }
 
 QTEST_GUILESS_MAIN(TestFolderScanner)

@@ -111,38 +111,56 @@ void TestTransferFilters::unknownTypeLeavesBinaryAlone()
 void TestTransferFilters::isNotIgnored_data()
 {
     QTest::addColumn<QString>("patterns");
+    QTest::addColumn<QString>("watched");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("passes");
 
-    QTest::newRow("plain path passes") << Defaults << "/home/u/web/index.htm" << true;
-    QTest::newRow("temp folder") << Defaults << "/home/u/web/temp/x.htm" << false;
-    QTest::newRow("name starting with temp") << Defaults << "/home/u/web/template.htm" << false;
-    QTest::newRow("folder starting with Temp") << Defaults << "/home/u/web/Temporary/y.gif" << false;
-    QTest::newRow("tmp folder") << Defaults << "/home/u/web/TMP/a.htm" << false;
-    QTest::newRow("backups folder") << Defaults << "/home/u/web/backups/a.htm" << false;
-    QTest::newRow("temp without separator before") << Defaults << "/home/u/web/mytemp.htm" << true;
-    QTest::newRow("watched folder below a temp folder") << Defaults << "/temp/web/sub/index.htm" << false;
-    QTest::newRow("Windows path with default pattern") << Defaults << "c:\\web\\temp\\x.htm" << false;
+    const QString web = QStringLiteral("/home/u/web/");
+    QTest::newRow("plain path passes") << Defaults << web << "/home/u/web/index.htm" << true;
+    QTest::newRow("temp folder") << Defaults << web << "/home/u/web/temp/x.htm" << false;
+    QTest::newRow("name starting with temp") << Defaults << web << "/home/u/web/template.htm" << false;
+    QTest::newRow("folder starting with Temp") << Defaults << web << "/home/u/web/Temporary/y.gif" << false;
+    QTest::newRow("tmp folder") << Defaults << web << "/home/u/web/TMP/a.htm" << false;
+    QTest::newRow("backups folder") << Defaults << web << "/home/u/web/backups/a.htm" << false;
+    QTest::newRow("temp without separator before") << Defaults << web << "/home/u/web/mytemp.htm" << true;
+    QTest::newRow("watched folder below a temp folder") << Defaults << "/temp/web/"
+                                                        << "/temp/web/sub/index.htm" << true;
+    QTest::newRow("watched folder below /tmp") << Defaults << "/tmp/w"
+                                               << "/tmp/w/index.htm" << true;
+    QTest::newRow("tmp folder inside a watched folder below /tmp") << Defaults << "/tmp/w/"
+                                                                   << "/tmp/w/tmp/a.htm" << false;
+    QTest::newRow("watched folder is itself named temp") << Defaults << "/home/u/temp/"
+                                                         << "/home/u/temp/a.htm" << true;
+    QTest::newRow("pattern across the watched folder's end") << "web/sub"
+                                                             << "/srv/web/"
+                                                             << "/srv/web/sub/a.htm" << true;
+    QTest::newRow("path outside the watched folder counts whole")
+        << Defaults << web << "/srv/tmp/a.htm" << false;
+    QTest::newRow("Windows path with default pattern") << Defaults << ""
+                                                       << "c:\\web\\temp\\x.htm" << false;
     QTest::newRow("forward-slash pattern on a Windows path") << "/entwurf"
+                                                             << ""
                                                              << "c:\\web\\Entwurf\\a.htm" << false;
-    QTest::newRow("empty list passes everything") << ""
-                                                  << "/temp/x.htm" << true;
-    QTest::newRow("blank list passes everything") << "    "
-                                                  << "/temp/x.htm" << true;
+    QTest::newRow("empty list passes everything") << "" << web << "/home/u/web/temp/x.htm" << true;
+    QTest::newRow("blank list passes everything") << "    " << web << "/home/u/web/temp/x.htm" << true;
     QTest::newRow("extra blanks between patterns") << "  \\alt    \\tmp  "
+                                                   << "/w/"
                                                    << "/w/tmp/x.htm" << false;
     QTest::newRow("umlaut pattern ignores case") << "\\ÄLTER"
+                                                 << "/w/"
                                                  << "/w/älter/x.htm" << false;
 }
 
 void TestTransferFilters::isNotIgnored()
 {
     QFETCH(QString, patterns);
+    QFETCH(QString, watched);
     QFETCH(QString, path);
     QFETCH(bool, passes);
 
     WatchSettings settings;
     settings.setText(IgnorePatterns, SettingOr(patterns, IgnorePatterns));
+    settings.setText(LocalDir, watched);
     QCOMPARE(IsNotIgnored(settings, path), passes);
 }
 
