@@ -11,6 +11,7 @@
 #include "settings/ChoiceLists.h"
 #include "util/PathHelpers.h"
 #include "util/ProductInfo.h"
+#include "util/TimeText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,11 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
         ShowStatus(m_engine.status());
     });
     connect(&m_engine, &WatchEngine::statusChanged, this, &ApplicationShell::ShowStatus);
+    connect(&m_definitions, &DefinitionFiles::saveFailed, this, [this](const QString& file) {
+        const QString text = QStringLiteral("Einstellungen konnten nicht gespeichert werden: ") + file;
+        m_window->setStatusBarText(text + StatusTimeStamp());
+        m_log.WriteLog(text);
+    });
     connect(m_window.get(), &MainWindow::toolbarButtonClicked, this, &ApplicationShell::Toolbar1_ButtonClick);
     connect(m_window.get(), &MainWindow::fieldLeft, &m_entryChecks, &EntryChecks::FtpTB_Validate);
     // Every clearing stops the clock and refreshes the status at once; only a clearing by the user

@@ -127,8 +127,9 @@ void DefinitionFiles::WriteSettings()
     for (const SwitchKey& entry : SwitchKeys)
         values.append({entry.key, m_settings.isOn(entry.which) ? QStringLiteral("1") : QStringLiteral("0")});
     // All ten keys in one replacement of the file: a save that cannot finish leaves the file as it was,
-    // never half old, half new. A failure is silent; the live settings keep their values.
-    m_ini.WriteIniValues(Section, values, m_currentDefinitionFile);
+    // never half old, half new. The live settings keep their values; the front end says so.
+    if (!m_ini.WriteIniValues(Section, values, m_currentDefinitionFile))
+        emit saveFailed(m_currentDefinitionFile);
     SetAutostart();
 }
 

@@ -57,6 +57,8 @@ public:
 signals:
     // Emitted by every caption refresh; front ends show it and refresh the status display.
     void captionUpdated(const QString& caption);
+    // A save could not write the file; its old content is unchanged.
+    void saveFailed(const QString& file);
 
 private:
     void UpdateCaption();

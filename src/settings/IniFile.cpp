@@ -10,17 +10,43 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace ladewart {
 
 namespace {
 
 const QByteArray LineEnd = QByteArrayLiteral("\r\n");
+const QByteArray Utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// How the bytes of a file's lines are read and written: Windows-1252 as the program writes its
+// files, or UTF-8 when an editor saved the file with a byte-order mark (which it keeps).
+struct Encoding
+{
+    bool utf8 = false;
+
+    QString decode(const QByteArray& bytes) const
+    {
+        return utf8 ? QString::fromUtf8(bytes) : FromWindows1252(bytes);
+    }
+    QByteArray encode(const QString& text) const { return utf8 ? text.toUtf8() : ToWindows1252Lossy(text); }
+};
 
 // One line of the file: its bytes and its own line end ("\r\n", "\n", "\r", or none for the last).
 struct Line
 {
     QByteArray text;
     QByteArray end;
+};
+
+// The lines of a file and how they are written.
+struct IniText
+{
+    Encoding encoding;
+    QList<Line> lines;
 };
 
 enum class LineKind
@@ -38,9 +64,14 @@ struct ParsedLine
     QString value;
 };
 
-QList<Line> SplitLines(const QByteArray& bytes)
+IniText SplitLines(QByteArray bytes)
 {
-    QList<Line> lines;
+    IniText text;
+    if (bytes.startsWith(Utf8Mark)) {
+        text.encoding.utf8 = true;
+        bytes.remove(0, Utf8Mark.size());
+    }
+    QList<Line>& lines = text.lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -53,7 +84,7 @@ QList<Line> SplitLines(const QByteArray& bytes)
     }
     if (start < bytes.size())
         lines.append({bytes.mid(start), {}});
-    return lines;
+    return text;
 }
 
 QString TrimSpacing(const QString& text)
@@ -68,9 +99,9 @@ QString TrimSpacing(const QString& text)
     return text.mid(first, last - first);
 }
 
-ParsedLine Parse(const Line& line)
+ParsedLine Parse(const Line& line, const Encoding& encoding)
 {
-    const QString text = TrimSpacing(FromWindows1252(line.text));
+    const QString text = TrimSpacing(encoding.decode(line.text));
     const qsizetype close = text.indexOf(QLatin1Char(']'));
     if (text.startsWith(QLatin1Char('[')) && close > 0)
         return {LineKind::Section, TrimSpacing(text.mid(1, close - 1)), {}};
@@ -85,9 +116,9 @@ bool SameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool IsBlank(const Line& line)
+bool IsBlank(const Line& line, const Encoding& encoding)
 {
-    return TrimSpacing(FromWindows1252(line.text)).isEmpty();
+    return TrimSpacing(encoding.decode(line.text)).isEmpty();
 }
 
 // Where a section and a key sit among the lines of a file.
@@ -100,11 +131,12 @@ struct Location
     QString value;
 };
 
-Location Locate(const QList<Line>& lines, const QString& section, const QString& key)
+Location Locate(const IniText& text, const QString& section, const QString& key)
 {
+    const QList<Line>& lines = text.lines;
     Location found;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const ParsedLine parsed = Parse(lines[i]);
+        const ParsedLine parsed = Parse(lines[i], text.encoding);
         if (parsed.kind == LineKind::Section) {
             if (found.header >= 0)
                 break; // the first section of that name is the one that counts
@@ -114,7 +146,7 @@ Location Locate(const QList<Line>& lines, const QString& section, const QString&
         }
         if (found.header < 0)
             continue;
-        if (!IsBlank(lines[i]))
+        if (!IsBlank(lines[i], text.encoding))
             found.lastContent = i;
         if (found.key < 0 && parsed.kind == LineKind::Key && SameName(parsed.name, key)) {
             found.key = i;
@@ -141,25 +173,48 @@ QString WithoutQuotes(const QString& value)
     return value;
 }
 
-void InsertLine(QList<Line>& lines, qsizetype at, const QString& text)
+void InsertLine(IniText& ini, qsizetype at, const QString& text)
 {
+    QList<Line>& lines = ini.lines;
     // The line before a new one needs an end of its own.
     if (at > 0 && lines[at - 1].end.isEmpty())
         lines[at - 1].end = LineEnd;
-    lines.insert(at, {ToWindows1252Lossy(text), LineEnd});
+    lines.insert(at, {ini.encoding.encode(text), LineEnd});
 }
 
-bool SaveLines(const QString& file, const QList<Line>& lines, bool isNew)
+// A replacement made by root belongs to root; the file's owner and group must stay its own.
+bool KeepOwner(const QString& file, int handle)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::geteuid() != 0 || ::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return true;
+    return ::fchown(handle, info.st_uid, info.st_gid) == 0;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(handle);
+    return true;
+#endif
+}
+
+bool SaveLines(const QString& file, const IniText& text, bool isNew)
 {
     QSaveFile out(file);
+    // Where no new file can be made beside it (a folder the user may not write to, though the file
+    // itself he may), the file is rewritten in place; every byte is still checked below.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     // The definition files carry a password in reversible form: nobody else may read a new one.
     // Set before the first byte is written; an existing file keeps the permissions it has.
     if (isNew && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-    QByteArray bytes;
-    for (const Line& line : lines)
+    if (!isNew && !KeepOwner(file, out.handle())) {
+        out.cancelWriting();
+        return false;
+    }
+    QByteArray bytes = text.encoding.utf8 ? Utf8Mark : QByteArray();
+    for (const Line& line : text.lines)
         bytes += line.text + line.end;
     // A short write is no error to QIODevice; without this check a full disk would commit a
     // truncated file.
@@ -205,29 +260,29 @@ bool IniFile::WriteIniValues(const QString& section, const QList<std::pair<QStri
     if (path.isEmpty())
         return false;
     const bool isNew = !QFileInfo::exists(path);
-    QList<Line> lines;
+    IniText text;
     if (!isNew) {
         // A file that exists but cannot be read is left alone rather than replaced.
         const std::optional<QByteArray> bytes = ReadBytes(path);
         if (!bytes)
             return false;
-        lines = SplitLines(*bytes);
+        text = SplitLines(*bytes);
     }
 
     for (const auto& [key, value] : values) {
-        const Location found = Locate(lines, section, key);
+        const Location found = Locate(text, section, key);
         if (found.key >= 0) {
-            lines[found.key].text = ToWindows1252Lossy(found.keyName + QLatin1Char('=') + value);
+            text.lines[found.key].text = text.encoding.encode(found.keyName + QLatin1Char('=') + value);
         } else if (found.header >= 0) {
-            InsertLine(lines, found.lastContent + 1, key + QLatin1Char('=') + value);
+            InsertLine(text, found.lastContent + 1, key + QLatin1Char('=') + value);
         } else {
-            if (!lines.isEmpty())
-                InsertLine(lines, lines.size(), QString());
-            InsertLine(lines, lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
-            InsertLine(lines, lines.size(), key + QLatin1Char('=') + value);
+            if (!text.lines.isEmpty())
+                InsertLine(text, text.lines.size(), QString());
+            InsertLine(text, text.lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
+            InsertLine(text, text.lines.size(), key + QLatin1Char('=') + value);
         }
     }
-    return SaveLines(path, lines, isNew);
+    return SaveLines(path, text, isNew);
 }
 
 } // namespace ladewart

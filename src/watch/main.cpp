@@ -1,5 +1,6 @@
 // ftp-ladewart-watch: monitors the folder of one definition file without a window, for machines
 // without a desktop. Same engine, same log lines as the desktop program.
+#include "engine/PollCycle.h"
 #include "engine/SoundCues.h"
 #include "engine/Ticker.h"
 #include "engine/WatchEngine.h"
@@ -51,7 +52,11 @@ QString HelpText()
                "\n"
                "Rückfragen sind nicht möglich: Ist \"Löschen von Dateien auf FTP-Server\n"
                "bestätigen\" eingeschaltet, wird keine Datei auf dem Server gelöscht; das\n"
-               "Protokoll vermerkt jede Löschung als abgelehnt.\n"
+               "Protokoll vermerkt jede Löschung als abgelehnt. Würde ein Durchlauf mehr als\n"
+               "die Hälfte der Dateien (und mindestens 20) oder alle Dateien eines nun leeren\n"
+               "Verzeichnisses löschen, werden diese Löschungen zurückgehalten und im Protokoll\n"
+               "vermerkt; sie bleiben offen, bis die Dateien wieder da sind oder das Programm\n"
+               "mit --allow-mass-delete läuft.\n"
                "\n"
                "Beenden mit Strg+C (SIGINT) oder SIGTERM: Die Datei, die gerade übertragen wird,\n"
                "wird noch fertig übertragen, weitere nicht mehr; dann endet das Programm mit\n"
@@ -62,6 +67,8 @@ QString HelpText()
                "                ") +
            ActivityLog::DefaultLogFileName(DataFolder()) +
            QStringLiteral("\n"
+                          "  --allow-mass-delete\n"
+                          "                auch viele Dateien auf einmal ohne Rückhalt löschen\n"
                           "  -h, --help    diese Hilfe anzeigen\n"
                           "\n"
                           "Rückgabewerte:\n"
@@ -94,8 +101,10 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption logOption(QStringLiteral("log"), {}, QStringLiteral("DATEI"));
+    const QCommandLineOption allowMassDeleteOption(QStringLiteral("allow-mass-delete"));
     parser.addOption(helpOption);
     parser.addOption(logOption);
+    parser.addOption(allowMassDeleteOption);
     if (!parser.parse(app.arguments()))
         return Refuse(QStringLiteral("Fehlerhafter Aufruf: ") + parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -134,6 +143,7 @@ int main(int argc, char* argv[])
     QtEventPump pump;
     QtTicker ticker;
     WatchEngine engine(settings, ui, sounds, log, pump, ticker);
+    engine.pollCycle().setAllowMassDeletion(parser.isSet(allowMassDeleteOption));
     StopSignals stopSignals;
 
     log.WriteStarted(definitionPath);

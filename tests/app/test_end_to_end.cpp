@@ -5,6 +5,7 @@
 #include "support/FtpTestServer.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -19,6 +20,7 @@ class TestEndToEnd : public QObject
 private slots:
     void initTestCase();
     void savedFileReachesTheServer();
+    void massDeletionIsAskedOnce();
 
 private:
     static void type(QLineEdit* box, const QString& text)
@@ -85,6 +87,53 @@ void TestEndToEnd::savedFileReachesTheServer()
     // While the job talked to the server, the tip said so, as far as its 63 characters go.
     QVERIFY(tipsDuringTheCycle.contains(
         QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung] - greift auf den Server zu").left(63)));
+}
+
+void TestEndToEnd::massDeletionIsAskedOnce()
+{
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    ShellRig rig;
+    rig->Form_Load({});
+    const QString watched = rig.data.folder(QStringLiteral("Web"));
+    const QString remote = server.localPath(FtpTestServer::loginFolder()) + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(remote));
+    for (int i = 0; i < 25; ++i) {
+        const QString name = QStringLiteral("f%1.htm").arg(i);
+        rig.data.file(QStringLiteral("Web/") + name);
+        QFile copy(remote + name);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+    }
+    WatchSettings& settings = rig->settings();
+    settings.setText(ServerName, server.serverAddress());
+    settings.setText(UserName, FtpTestServer::user());
+    settings.setText(Password, FtpTestServer::password());
+    settings.setText(LocalDir, watched + QDir::separator());
+    settings.setText(RemoteDir, FtpTestServer::loginFolder());
+    settings.setText(IgnorePatterns, QStringLiteral("\\ignoriert"));
+    rig->window().findChild<QCheckBox*>(QStringLiteral("LadewartActiveChk"))->click();
+    QVERIFY(rig.ticker.isActive());
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(QFile::remove(rig.data.path(QStringLiteral("Web/f%1.htm").arg(i))));
+    const auto serverFiles = [&] { return QDir(remote).entryList(QDir::Files).size(); };
+
+    MessageBoxes::enqueueAnswer(MessageBoxes::Answer::No);
+    for (int second = 0; second < 6; ++second)
+        QVERIFY(rig.ticker.tick());
+    const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).text,
+             QStringLiteral("Es würden 20 von 25 Dateien auf dem Server gelöscht. Wirklich löschen?"));
+    QCOMPARE(shown.at(0).buttons, MessageBoxes::Buttons::YesNo);
+    QCOMPARE(serverFiles(), 25);
+
+    MessageBoxes::enqueueAnswer(MessageBoxes::Answer::Yes);
+    QVERIFY(QFile::remove(rig.data.path(QStringLiteral("Web/f20.htm"))));
+    for (int second = 0; second < 3; ++second)
+        QVERIFY(rig.ticker.tick());
+    QCOMPARE(MessageBoxes::takeShown().size(), 1);
+    QCOMPARE(serverFiles(), 4);
 }
 
 QTEST_MAIN(TestEndToEnd)

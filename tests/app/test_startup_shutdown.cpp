@@ -27,6 +27,7 @@ private slots:
     void init();
     void firstStartWithoutAnyFile();
     void firstStartCreatesTheDefinitionFileAtExit();
+    void failedSaveIsShownAndLogged();
     void quotedDefinitionFileStartsHiddenAndMonitoring();
     void autostartSwitchInAnyCase_data();
     void autostartSwitchInAnyCase();
@@ -96,6 +97,19 @@ void TestStartupShutdown::firstStartCreatesTheDefinitionFileAtExit()
         keys.append(line.section(QLatin1Char('='), 0, 0));
     QCOMPARE(keys, (QStringList{"[Common]", "V", "FTP", "Intervall", "ULcase", "ConfDel", "Sound", "Passiv",
                                 "Watch", "NoSubDir", "IgnoreErrors"}));
+}
+
+void TestStartupShutdown::failedSaveIsShownAndLogged()
+{
+    ShellRig rig;
+    rig->Form_Load({});
+    const QString path = rig.data.path(QStringLiteral("fehlt/weg.ftplw"));
+    rig->definitions().setCurrentDefinitionFile(path);
+    rig->definitions().SaveLoadSettings(Save);
+    const QString text = QStringLiteral("Einstellungen konnten nicht gespeichert werden: ") + path;
+    QVERIFY2(rig->window().statusBarText().startsWith(text + QStringLiteral(" [")),
+             qPrintable(rig->window().statusBarText()));
+    QVERIFY(rig.logIndex(text) >= 0);
 }
 
 void TestStartupShutdown::quotedDefinitionFileStartsHiddenAndMonitoring()
@@ -396,6 +410,8 @@ void TestStartupShutdown::endRequestedWhileACycleAsksEndsWithoutAnAnswer()
     ShellRig rig;
     const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
     const QString page = rig.data.file(QStringLiteral("Webseiten/alt.htm"));
+    // A file that stays, so the folder is not emptied (that would be held as a mass deletion).
+    rig.data.file(QStringLiteral("Webseiten/bleibt.htm"));
     const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
     WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched + QDir::separator());
     rig->Form_Load({definition});

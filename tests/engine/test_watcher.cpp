@@ -76,6 +76,8 @@ private slots:
     void stopFinishesTheFileInHand();
     void ftpErrorEndsWithStatus1();
     void deletionNeedingConfirmationIsDeclined();
+    void massDeletionIsHeld_data();
+    void massDeletionIsHeld();
 
 private:
     // Writes the definition file the way the desktop program saves one.
@@ -277,6 +279,8 @@ void TestWatcher::ftpErrorEndsWithStatus1()
 void TestWatcher::deletionNeedingConfirmationIsDeclined()
 {
     watched(QStringLiteral("a.htm"));
+    // Stays, so the folder is not emptied (that would be held as a mass deletion).
+    watched(QStringLiteral("bleibt.htm"));
     QVERIFY(WriteFile(remoteFile(QStringLiteral("a.htm")), "x"));
     const QString definition =
         writeDefinition([](WatchSettings& settings) { settings.setSwitch(Switch::ConfDel, true); });
@@ -292,6 +296,47 @@ void TestWatcher::deletionNeedingConfirmationIsDeclined()
     QVERIFY(watcher.finish());
     QCOMPARE(watcher.process().exitCode(), 0);
     QVERIFY(QFile::exists(remoteFile(QStringLiteral("a.htm"))));
+}
+
+void TestWatcher::massDeletionIsHeld_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("held") << false;
+    QTest::newRow("--allow-mass-delete") << true;
+}
+
+void TestWatcher::massDeletionIsHeld()
+{
+    QFETCH(bool, allowed);
+    for (int i = 0; i < 20; ++i) {
+        watched(QStringLiteral("sub/f%1.htm").arg(i));
+        QVERIFY(WriteFile(remoteFile(QStringLiteral("sub/f%1.htm").arg(i)), "x"));
+    }
+    const QString definition = writeDefinition();
+    QStringList args = arguments(definition);
+    if (allowed)
+        args.prepend(QStringLiteral("--allow-mass-delete"));
+    Watcher watcher(args);
+    QVERIFY(waitUntilWatching(watcher));
+    const auto serverFiles = [&] {
+        return QDir(remoteFile(QStringLiteral("sub"))).entryList(QDir::Files).size();
+    };
+    QCOMPARE(serverFiles(), 20);
+
+    QVERIFY(m_tree->remove(QStringLiteral("watched/sub")));
+    if (allowed) {
+        QTRY_COMPARE_WITH_TIMEOUT(serverFiles(), 0, WaitMs);
+    } else {
+        const QString held =
+            QStringLiteral("[Löschen zurückgehalten: Es würden 20 von 20 Dateien auf dem Server gelöscht.]");
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(logFile()).contains(held), WaitMs);
+        QVERIFY(
+            watcher.err().contains(QStringLiteral("Es würden 20 von 20 Dateien auf dem Server gelöscht.")));
+    }
+    watcher.process().terminate();
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+    QCOMPARE(serverFiles(), allowed ? 0 : 20);
 }
 
 QTEST_GUILESS_MAIN(TestWatcher)

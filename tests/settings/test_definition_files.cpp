@@ -4,6 +4,7 @@
 #include "settings/Scrambler.h"
 #include "settings/WatchSettings.h"
 
+#include "support/RootRightsSuspended.h"
 #include "support/TempTree.h"
 #include "util/AppLocations.h"
 #include "util/VersionText.h"
@@ -19,9 +20,12 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace ladewart;
+using test::RootRightsSuspended;
 using test::TempTree;
 
 namespace {
@@ -173,7 +177,10 @@ private slots:
     void saveAndSwitchMakeTheEntryFollow();
     void saveKeepsOtherSectionsAndKeys();
     void longTextsSurvive();
-    void saveIntoMissingFolderIsSilent();
+    void saveIntoMissingFolderIsReported();
+    void byteOrderMarkIsRecognised();
+    void saveWhereNoFileCanBeMadeRewritesInPlace();
+    void saveByRootKeepsOwnerAndGroup();
     void saveThatCannotFinishLeavesTheFileAsItWas();
     void definitionNameAndCaption_data();
     void definitionNameAndCaption();
@@ -552,7 +559,7 @@ void TestDefinitionFiles::longTextsSurvive()
     QCOMPARE(f.settings.text(BinaryTypes), QString(".ende"));
 }
 
-void TestDefinitionFiles::saveIntoMissingFolderIsSilent()
+void TestDefinitionFiles::saveIntoMissingFolderIsReported()
 {
     Fixture f;
     f.files.setSettingsReady(true);
@@ -560,11 +567,98 @@ void TestDefinitionFiles::saveIntoMissingFolderIsSilent()
     const QString path = f.tree.path("fehlt/weg.ftplw");
     f.files.setCurrentDefinitionFile(path);
     f.settings.setText(ServerName, "bleibt");
+    QSignalSpy failed(&f.files, &DefinitionFiles::saveFailed);
     f.files.SaveLoadSettings(Save);
     QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), path);
     QCOMPARE(f.settings.text(ServerName), QString("bleibt"));
     QVERIFY(f.autostart.entries.contains(path));
     QCOMPARE(f.files.Caption(), QString("FTP-Ladewart - [weg]"));
+}
+
+void TestDefinitionFiles::byteOrderMarkIsRecognised()
+{
+    Fixture f;
+    // As an editor leaves it: UTF-8 with a mark, the scrambled text's upper codes as UTF-8.
+    const QString plain = QStringLiteral("ftp.müller.example\t/\tich\tgeheim\t/srv/w/\t.htm\t\t.gif\t");
+    const QByteArray body = "[Common]\r\nFTP=" + ScrambleText(plain, true).toUtf8() + "\r\nIntervall=4\r\n";
+    const QString path = f.tree.file("mit-marke.ftplw", "\xEF\xBB\xBF" + body);
+    f.loadFrom(path);
+    QCOMPARE(f.settings.serverName(), QStringLiteral("ftp.müller.example"));
+    QCOMPARE(f.settings.interval(), 4);
+
+    f.files.setSettingsReady(true);
+    f.settings.setText(Password, QStringLiteral("neu"));
+    f.files.SaveLoadSettings(Save);
+    const QByteArray after = Content(path);
+    QVERIFY(after.startsWith("\xEF\xBB\xBF[Common]\r\n"));
+    QCOMPARE(after.count("[Common]"), 1);
+    WatchSettings reloaded;
+    FakeAutostartStore autostart;
+    DefinitionFiles loader(reloaded, autostart, path);
+    loader.SaveLoadSettings(Load);
+    QCOMPARE(reloaded.password(), QStringLiteral("neu"));
+    QCOMPARE(reloaded.serverName(), QStringLiteral("ftp.müller.example"));
+}
+
+void TestDefinitionFiles::saveWhereNoFileCanBeMadeRewritesInPlace()
+{
+    Fixture f;
+    f.files.setSettingsReady(true);
+    const QString folder = f.tree.folder("nur-lesen");
+    const QString path = folder + QStringLiteral("/fest.ftplw");
+    f.files.setCurrentDefinitionFile(path);
+    f.files.SaveLoadSettings(Save);
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QSignalSpy failed(&f.files, &DefinitionFiles::saveFailed);
+    f.settings.setText(ServerName, QStringLiteral("ftp.neu.example"));
+    {
+        const RootRightsSuspended rights;
+        QVERIFY(rights.active());
+        f.files.SaveLoadSettings(Save);
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(StoredPlainTexts(path).section(QLatin1Char('\t'), 0, 0), QStringLiteral("ftp.neu.example"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"fest.ftplw"});
+
+    // The file itself read-only as well: nothing can be written, and that is reported.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    f.settings.setText(ServerName, QStringLiteral("ftp.nicht.example"));
+    {
+        const RootRightsSuspended rights;
+        f.files.SaveLoadSettings(Save);
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(StoredPlainTexts(path).section(QLatin1Char('\t'), 0, 0), QStringLiteral("ftp.neu.example"));
+}
+
+void TestDefinitionFiles::saveByRootKeepsOwnerAndGroup()
+{
+#ifdef Q_OS_UNIX
+    if (::geteuid() != 0)
+        QSKIP("only root can give a file to someone else");
+    Fixture f;
+    f.files.setSettingsReady(true);
+    f.files.SaveLoadSettings(Save);
+    const QString path = f.files.CurrentDefinitionFile();
+    constexpr uid_t nobody = 65534;
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+    f.settings.setText(ServerName, QStringLiteral("ftp.root.example"));
+    f.files.SaveLoadSettings(Save);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_uid, nobody);
+    QCOMPARE(info.st_gid, gid_t(nobody));
+    QCOMPARE(StoredPlainTexts(path).section(QLatin1Char('\t'), 0, 0), QStringLiteral("ftp.root.example"));
+#else
+    QSKIP("owners are a POSIX matter");
+#endif
 }
 
 void TestDefinitionFiles::saveThatCannotFinishLeavesTheFileAsItWas()
