@@ -8,7 +8,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
@@ -561,32 +560,14 @@ void TestFolderScanner::folderTooDeepIsUnreadable()
 {
     TempTree tree;
     tree.file(QStringLiteral("oben.htm"));
-    // Built step by step from an open folder, since no single path may be this long.
-    const QByteArray name(200, 'd');
-    int fd = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(fd >= 0);
-    constexpr int depth = PATH_MAX / 200 + 2;
-    for (int i = 0; i < depth; ++i) {
-        QCOMPARE(::mkdirat(fd, name.constData(), 0700), 0);
-        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        QVERIFY(fd >= 0);
-    }
-    const int file = ::openat(fd, "tief.htm", O_CREAT | O_WRONLY, 0600);
-    QVERIFY(file >= 0);
-    ::close(file);
-    ::close(fd);
-    const auto removeDeep = qScopeGuard([&] {
-        QProcess::execute(QStringLiteral("rm"),
-                          {QStringLiteral("-rf"), tree.path(QString::fromLatin1(name))});
-    });
+    QVERIFY(tree.folderBeyondPathLimit(QStringLiteral("tief")));
 
     FolderSnapshot snapshot;
     NoEventPump pump;
     const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QCOMPARE(result.unreadable.size(), 1);
+    QVERIFY(result.unreadable.at(0).path.startsWith(tree.path(QStringLiteral("tief/"))));
     QVERIFY(result.unreadable.at(0).path.size() > PATH_MAX - 2 * 200);
     QCOMPARE(snapshot.FilePaths, QStringList{tree.path(QStringLiteral("oben.htm"))});
 }

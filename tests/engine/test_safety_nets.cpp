@@ -5,16 +5,9 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
-
-#include <climits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace ladewart;
 using namespace ladewart::test;
@@ -310,25 +303,7 @@ void TestSafetyNets::folderTooDeepKeepsItsFiles()
     rig.useServer(m_server, m_remote);
     mirror(rig, QString(), 2);
     QVERIFY(rig.activate());
-    // Deeper than the system's path limit, built step by step from an open folder.
-    const QByteArray name(200, 'd');
-    int fd = ::open(QFile::encodeName(rig.watchedRoot()).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(fd >= 0);
-    for (int i = 0; i < PATH_MAX / 200 + 2; ++i) {
-        QCOMPARE(::mkdirat(fd, name.constData(), 0700), 0);
-        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        QVERIFY(fd >= 0);
-    }
-    const int file = ::openat(fd, "tief.htm", O_CREAT | O_WRONLY, 0600);
-    QVERIFY(file >= 0);
-    ::close(file);
-    ::close(fd);
-    const auto removeDeep = qScopeGuard([&] {
-        QProcess::execute(QStringLiteral("rm"),
-                          {QStringLiteral("-rf"), rig.watchedPath(QString::fromLatin1(name))});
-    });
+    QVERIFY(rig.tree.folderBeyondPathLimit(QStringLiteral("watched/tief")));
     QVERIFY(rig.tree.touch(QStringLiteral("watched/f1.htm")));
 
     rig.cycle().PollFileSystem();

@@ -3,10 +3,53 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#ifdef Q_OS_UNIX
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace ladewart::test {
 
 TempTree::TempTree() = default;
+
+TempTree::~TempTree()
+{
+    // Qt's removal goes by whole paths, which the deep folders exceed; rm walks from open folders.
+    if (m_hasDeepFolders)
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir.path()});
+}
+
+bool TempTree::folderBeyondPathLimit(const QString& relative)
+{
+#ifdef Q_OS_UNIX
+    m_hasDeepFolders = true;
+    const QString top = folder(relative);
+    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name(200, 'd');
+    for (int i = 0; fd >= 0 && i < PATH_MAX / 200 + 2; ++i) {
+        const int next = ::mkdirat(fd, name.constData(), 0700) == 0
+                             ? ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    const int file = ::openat(fd, "tief.htm", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ::close(fd);
+    if (file < 0)
+        return false;
+    ::close(file);
+    return true;
+#else
+    Q_UNUSED(relative);
+    return false;
+#endif
+}
 
 QString TempTree::root() const
 {

@@ -12,6 +12,7 @@ class TempTree
 {
 public:
     TempTree();
+    ~TempTree();
 
     bool isValid() const { return m_dir.isValid(); }
 
@@ -27,11 +28,16 @@ public:
     bool remove(const QString& relative);
     bool setModified(const QString& relative, const QDateTime& time);
 
+    // A chain of folders below relative whose deepest one (holding the file "tief.htm") lies beyond
+    // the system's path limit, built step by step from open folders. False when that failed.
+    bool folderBeyondPathLimit(const QString& relative);
+
     // Moves a file's modification time forward by whole seconds, so a change is always visible.
     bool touch(const QString& relative, int seconds = 2);
 
 private:
     QTemporaryDir m_dir;
+    bool m_hasDeepFolders = false;
 };
 
 } // namespace ladewart::test
