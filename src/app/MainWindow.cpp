@@ -14,8 +14,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProxyStyle>
 #include <QStatusBar>
 #include <QToolBar>
@@ -34,27 +36,28 @@ struct ToolbarButton
 {
     const char* picture; // nullptr: a separator
     const char* tip;
+    const char* keys; // the usual shortcut, or nullptr
 };
 
 const std::array<ToolbarButton, MainWindow::ToolbarPositions> ToolbarButtons{{
-    {"new", "Neue Überwachungseinstellungen beginnen"},
-    {"load", "Vorhandene FTP-Definition laden"},
-    {"save", "Aktuelle Einstellungen sichern unter ..."},
-    {nullptr, nullptr},
-    {"log-show", "Protokoll anzeigen"},
-    {"log-delete", "Protokoll löschen"},
-    {nullptr, nullptr},
-    {"help", "Hilfe"},
-    {"info", "Info"},
-    {"exit", "Programm beenden"},
-    {nullptr, nullptr},
-    {"hide", "Dialog ausblenden"},
+    {"new", "Neue Überwachungseinstellungen beginnen", "Ctrl+N"},
+    {"load", "Vorhandene FTP-Definition laden", "Ctrl+O"},
+    {"save", "Aktuelle Einstellungen sichern unter ...", "Ctrl+S"},
+    {nullptr, nullptr, nullptr},
+    {"log-show", "Protokoll anzeigen", "Ctrl+L"},
+    {"log-delete", "Protokoll löschen", nullptr},
+    {nullptr, nullptr, nullptr},
+    {"help", "Hilfe", "F1"},
+    {"info", "Info", nullptr},
+    {"exit", "Programm beenden", "Ctrl+Q"},
+    {nullptr, nullptr, nullptr},
+    {"hide", "Dialog ausblenden", "Ctrl+W"},
 }};
 
-// Labels of the text boxes, by index.
+// Labels of the text boxes, by index; "&" marks the Alt key that jumps to the box.
 const std::array<const char*, TextFieldCount> TextBoxLabels{
-    "Name des FTP-Servers: ", "FTP-Verzeichnis: ", "FTP-Benutzername: ",       "FTP-Passwort: ",
-    "Lokales Verzeichnis: ",  "Textdateitypen: ",  "Zu ignorierende Muster: ", "Binärdateitypen: ",
+    "&Name des FTP-Servers: ", "FTP-&Verzeichnis: ", "FTP-&Benutzername: ",       "FTP-&Passwort: ",
+    "&Lokales Verzeichnis: ",  "&Textdateitypen: ",  "Zu ignorierende &Muster: ", "Binärdateit&ypen: ",
 };
 
 QString Text(const char* utf8)
@@ -127,6 +130,7 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
     setStatusBar(bar);
 
     BindSettings();
+    ChainTabOrder();
     connect(&m_tray, &TrayIcon::toggleRequested, this, &MainWindow::ToggleMainWindow);
     // A hidden start waits for the notification area; without one, a hidden window could never
     // be brought back, so it comes up minimised, as the close box would have left it.
@@ -153,6 +157,11 @@ void MainWindow::BuildToolbar()
         action->setObjectName(QStringLiteral("Toolbar1_%1").arg(position));
         if (button.tip)
             action->setToolTip(Text(button.tip));
+        if (button.keys)
+            action->setShortcut(QKeySequence(QString::fromLatin1(button.keys)));
+        // Tab reaches the buttons too, and Space presses them.
+        if (QWidget* widget = bar->widgetForAction(action); widget && button.picture)
+            widget->setFocusPolicy(Qt::TabFocus);
         connect(action, &QAction::triggered, this, [this, position] { emit toolbarButtonClicked(position); });
     }
     addToolBar(Qt::TopToolBarArea, bar);
@@ -229,7 +238,11 @@ QWidget* MainWindow::BuildFrame()
     grid->setColumnMinimumWidth(2, 12);
 
     const auto label = [&](const QString& text, QWidget* buddy, int row, int column) {
-        grid->addWidget(MakeLabel(text, buddy), row, column);
+        QLabel* made = MakeLabel(text, buddy);
+        // A click on a switch's label flips the switch, as on its box.
+        if (qobject_cast<QCheckBox*>(buddy))
+            made->installEventFilter(this);
+        grid->addWidget(made, row, column);
     };
     const auto textRow = [&](int row, int index, QWidget* field, int span) {
         label(Text(TextBoxLabels[size_t(index)]), m_boxes[size_t(index)], row, 0);
@@ -249,6 +262,8 @@ QWidget* MainWindow::BuildFrame()
     folderButton->setObjectName(QStringLiteral("Command1_5"));
     folderButton->setIcon(Picture(QStringLiteral("folder")));
     folderButton->setAutoRaise(false);
+    folderButton->setFocusPolicy(Qt::StrongFocus);
+    folderButton->installEventFilter(this);
     connect(folderButton, &QToolButton::clicked, this, &MainWindow::folderButtonClicked);
     auto* localFolder = new QWidget;
     auto* localLayout = new QHBoxLayout(localFolder);
@@ -263,10 +278,10 @@ QWidget* MainWindow::BuildFrame()
     textRow(4, RemoteDir, m_boxes[RemoteDir], 1);
 
     QCheckBox* passive = MakeCheckBox(QStringLiteral("PassivFtpChk"), Switch::Passiv);
-    label(Text("Passives FTP: "), passive, 0, 3);
+    label(Text("Passives &FTP: "), passive, 0, 3);
     grid->addWidget(passive, 0, 4);
     QCheckBox* noSubDir = MakeCheckBox(QStringLiteral("NoSubDirChk"), Switch::NoSubDir);
-    label(Text("Nur 1 Ebene: "), noSubDir, 3, 3);
+    label(Text("Nur 1 &Ebene: "), noSubDir, 3, 3);
     grid->addWidget(noSubDir, 3, 4);
     const QString subfolderTip = Text("Unterverzeichnisse ausschliessen");
     noSubDir->setToolTip(subfolderTip);
@@ -285,10 +300,10 @@ QWidget* MainWindow::BuildFrame()
         Switch which;
     };
     const std::array<SwitchRow, 4> leftSwitches{{
-        {"Ladewart aktiv: ", "LadewartActiveChk", Switch::Watch},
-        {"Fehler ignorieren: ", "IgnoreErrorsChk", Switch::IgnoreErrors},
-        {"Sounds abspielen: ", "PlaySoundsChk", Switch::Sound},
-        {"Autostart aktiv: ", "AutoStartChk", Switch::AutoStart},
+        {"Ladewart &aktiv: ", "LadewartActiveChk", Switch::Watch},
+        {"Fehler i&gnorieren: ", "IgnoreErrorsChk", Switch::IgnoreErrors},
+        {"&Sounds abspielen: ", "PlaySoundsChk", Switch::Sound},
+        {"A&utostart aktiv: ", "AutoStartChk", Switch::AutoStart},
     }};
     for (size_t i = 0; i < leftSwitches.size(); ++i) {
         QCheckBox* box = MakeCheckBox(Text(leftSwitches[i].name), leftSwitches[i].which);
@@ -296,17 +311,42 @@ QWidget* MainWindow::BuildFrame()
         grid->addWidget(box, row + int(i), 1);
     }
     m_caseList = MakeList(QStringLiteral("ULcaseList"), &WatchSettings::setUlCase);
-    label(Text("Dateinamen wandeln: "), m_caseList, row, 3);
+    label(Text("Dateinamen &wandeln: "), m_caseList, row, 3);
     grid->addWidget(m_caseList, row, 4);
     m_intervalList = MakeList(QStringLiteral("IntervallList"), &WatchSettings::setInterval);
-    label(Text("Upload-Intervall: "), m_intervalList, row + 1, 3);
+    label(Text("Upload-&Intervall: "), m_intervalList, row + 1, 3);
     grid->addWidget(m_intervalList, row + 1, 4);
     QCheckBox* confirm = MakeCheckBox(QStringLiteral("ConfirmDeleteChk"), Switch::ConfDel);
-    label(Text("Löschen von Dateien auf FTP-Server bestätigen: "), confirm, row + 2, 3);
+    label(Text("Löschen von Dateien auf FTP-Se&rver bestätigen: "), confirm, row + 2, 3);
     grid->addWidget(confirm, row + 2, 4);
 
     grid->setRowStretch(row + 4, 1);
+    m_grid = grid;
     return frame;
+}
+
+void MainWindow::ChainTabOrder()
+{
+    // Row by row, left to right; a widget spanning columns comes once, a container with its parts.
+    QWidget* previous = nullptr;
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        for (int column = 0; column < m_grid->columnCount(); ++column) {
+            QLayoutItem* item = m_grid->itemAtPosition(row, column);
+            QWidget* widget = item ? item->widget() : nullptr;
+            if (!widget || qobject_cast<QLabel*>(widget))
+                continue;
+            QList<QWidget*> parts{widget};
+            if (widget->focusPolicy() == Qt::NoFocus)
+                parts = widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            for (QWidget* part : parts) {
+                if (part == previous)
+                    continue;
+                if (previous)
+                    setTabOrder(previous, part);
+                previous = part;
+            }
+        }
+    }
 }
 
 void MainWindow::BindSettings()
@@ -423,8 +463,20 @@ void MainWindow::showStatus(WatchStatus status, const QString& tip)
 
 void MainWindow::setWatchControlsEnabled(bool enabled)
 {
-    m_checks[size_t(Switch::Watch)]->setEnabled(enabled);
-    m_checks[size_t(Switch::NoSubDir)]->setEnabled(enabled);
+    QCheckBox* watch = m_checks[size_t(Switch::Watch)];
+    QCheckBox* noSubDir = m_checks[size_t(Switch::NoSubDir)];
+    // A disabled box hands the focus on to the next control; the frame keeps it meanwhile, so
+    // ticking a switch by keyboard leaves the focus on it.
+    if (!enabled && (watch->hasFocus() || noSubDir->hasFocus())) {
+        m_focusWhileDisabled = focusWidget();
+        m_grid->parentWidget()->setFocus(Qt::OtherFocusReason);
+    }
+    watch->setEnabled(enabled);
+    noSubDir->setEnabled(enabled);
+    if (enabled && m_focusWhileDisabled) {
+        m_focusWhileDisabled->setFocus(Qt::OtherFocusReason);
+        m_focusWhileDisabled = nullptr;
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -448,6 +500,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::MouseButtonRelease &&
                std::find(m_images.begin(), m_images.end(), watched) != m_images.end()) {
         emit pictureClicked();
+    } else if (auto* label = qobject_cast<QLabel*>(watched);
+               label && event->type() == QEvent::MouseButtonRelease &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (auto* box = qobject_cast<QCheckBox*>(label->buddy()); box && box->isEnabled()) {
+            box->setFocus(Qt::MouseFocusReason);
+            box->click();
+        }
+    } else if (auto* button = qobject_cast<QToolButton*>(watched);
+               button && event->type() == QEvent::KeyPress) {
+        // Return presses the folder button as Space does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            button->click();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -8,12 +8,14 @@
 #include "settings/WatchSettings.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 
@@ -83,6 +85,7 @@ private:
     QCheckBox* MakeCheckBox(const QString& name, Switch which);
     QComboBox* MakeList(const QString& name, void (WatchSettings::*setter)(int));
     void BindSettings();
+    void ChainTabOrder();
 
     WatchSettings& m_settings;
     TrayIcon& m_tray;
@@ -92,6 +95,8 @@ private:
     QComboBox* m_intervalList = nullptr;
     QComboBox* m_caseList = nullptr;
     QLabel* m_statusText = nullptr;
+    QGridLayout* m_grid = nullptr;
+    QPointer<QWidget> m_focusWhileDisabled;
     bool m_unloading = false;
 };
 

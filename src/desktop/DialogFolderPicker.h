@@ -3,7 +3,10 @@
 
 #include "desktop/FolderPicker.h"
 
+#include <memory>
 #include <optional>
+
+class QFileDialog;
 
 namespace ladewart {
 
@@ -11,6 +14,9 @@ class DialogFolderPicker final : public FolderPicker
 {
 public:
     QString PickFolder(QWidget* owner, const QString& prompt) override;
+
+    // The folder dialog with the prompt inside it, not shown yet.
+    static std::unique_ptr<QFileDialog> MakeDialog(QWidget* owner, const QString& prompt);
 
     // The next PickFolder returns this answer ("" for Cancel) without showing a dialog.
     void setNextAnswer(const QString& folder) { m_nextAnswer = folder; }

@@ -1,11 +1,13 @@
 // The real message boxes and file dialogs behind the facades: title, icon, buttons and the set-up
 // of the file dialog. A zero timer answers each modal dialog once its own event loop runs.
+#include "desktop/DialogFolderPicker.h"
 #include "desktop/FileDialogs.h"
 #include "desktop/MessageBoxes.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,6 +33,7 @@ private slots:
     void saveDialogAsksNothingBeforeOverwriting();
     void nameTypedWithoutExtensionGetsIt();
     void cancelledFileDialogGivesEmptyText();
+    void folderDialogShowsThePromptInside();
 
 private:
     // Runs answer on the modal dialog that opens next.
@@ -198,6 +201,23 @@ void TestDialogFacades::cancelledFileDialogGivesEmptyText()
                                  QStringLiteral("ftplw")};
     whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     QVERIFY(FileDialogs::choose(nullptr, request).isEmpty());
+}
+
+void TestDialogFacades::folderDialogShowsThePromptInside()
+{
+    TempTree tree;
+    const QString folder = tree.folder(QStringLiteral("Web"));
+    const QString prompt = QStringLiteral("Bitte geben Sie hier den Ordner an.");
+    QString shownPrompt;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        const auto* text = dialog->findChild<QLabel*>(QStringLiteral("FolderPrompt"));
+        shownPrompt = text && text->isVisible() ? text->text() : QString();
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    DialogFolderPicker picker;
+    QCOMPARE(picker.PickFolder(nullptr, prompt), folder);
+    QCOMPARE(shownPrompt, prompt);
 }
 
 QTEST_MAIN(TestDialogFacades)

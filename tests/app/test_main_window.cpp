@@ -68,58 +68,58 @@ void TestMainWindow::labelledControls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("label"); // "&" before the letter that Alt jumps with
     QTest::newRow("server") << "FtpTB_0"
                             << "QLineEdit"
-                            << "Name des FTP-Servers: ";
+                            << "&Name des FTP-Servers: ";
     QTest::newRow("remote folder") << "FtpTB_1"
                                    << "QLineEdit"
-                                   << "FTP-Verzeichnis: ";
+                                   << "FTP-&Verzeichnis: ";
     QTest::newRow("user") << "FtpTB_2"
                           << "QLineEdit"
-                          << "FTP-Benutzername: ";
+                          << "FTP-&Benutzername: ";
     QTest::newRow("password") << "FtpTB_3"
                               << "QLineEdit"
-                              << "FTP-Passwort: ";
+                              << "FTP-&Passwort: ";
     QTest::newRow("local folder") << "FtpTB_4"
                                   << "QLineEdit"
-                                  << "Lokales Verzeichnis: ";
+                                  << "&Lokales Verzeichnis: ";
     QTest::newRow("text types") << "FtpTB_5"
                                 << "QLineEdit"
-                                << "Textdateitypen: ";
+                                << "&Textdateitypen: ";
     QTest::newRow("ignore patterns") << "FtpTB_6"
                                      << "QLineEdit"
-                                     << "Zu ignorierende Muster: ";
+                                     << "Zu ignorierende &Muster: ";
     QTest::newRow("binary types") << "FtpTB_7"
                                   << "QLineEdit"
-                                  << "Binärdateitypen: ";
+                                  << "Binärdateit&ypen: ";
     QTest::newRow("passive") << "PassivFtpChk"
                              << "QCheckBox"
-                             << "Passives FTP: ";
+                             << "Passives &FTP: ";
     QTest::newRow("one level") << "NoSubDirChk"
                                << "QCheckBox"
-                               << "Nur 1 Ebene: ";
+                               << "Nur 1 &Ebene: ";
     QTest::newRow("monitoring") << "LadewartActiveChk"
                                 << "QCheckBox"
-                                << "Ladewart aktiv: ";
+                                << "Ladewart &aktiv: ";
     QTest::newRow("case list") << "ULcaseList"
                                << "QComboBox"
-                               << "Dateinamen wandeln: ";
+                               << "Dateinamen &wandeln: ";
     QTest::newRow("ignore errors") << "IgnoreErrorsChk"
                                    << "QCheckBox"
-                                   << "Fehler ignorieren: ";
+                                   << "Fehler i&gnorieren: ";
     QTest::newRow("interval list") << "IntervallList"
                                    << "QComboBox"
-                                   << "Upload-Intervall: ";
+                                   << "Upload-&Intervall: ";
     QTest::newRow("sounds") << "PlaySoundsChk"
                             << "QCheckBox"
-                            << "Sounds abspielen: ";
+                            << "&Sounds abspielen: ";
     QTest::newRow("confirm deletions") << "ConfirmDeleteChk"
                                        << "QCheckBox"
-                                       << "Löschen von Dateien auf FTP-Server bestätigen: ";
+                                       << "Löschen von Dateien auf FTP-Se&rver bestätigen: ";
     QTest::newRow("autostart") << "AutoStartChk"
                                << "QCheckBox"
-                               << "Autostart aktiv: ";
+                               << "A&utostart aktiv: ";
 }
 
 void TestMainWindow::labelledControls()
