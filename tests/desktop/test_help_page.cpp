@@ -57,8 +57,8 @@ void TestHelpPage::namesEveryLabelOfTheWindow()
     QCOMPARE(labels.size(), TextFieldCount + 9);
 
     for (const QLabel* label : labels) {
-        const QString shown =
-            QStringLiteral("<span class=\"label\">") + label->text().trimmed() + QStringLiteral("</span>");
+        const QString shown = QStringLiteral("<span class=\"label\">") +
+                              label->text().remove(QLatin1Char('&')).trimmed() + QStringLiteral("</span>");
         QVERIFY2(m_page.contains(shown), qPrintable(label->text()));
     }
 }
@@ -75,6 +75,13 @@ void TestHelpPage::namesEveryToolbarButton()
         ++buttons;
         const QString row = QStringLiteral("<tr><td>") + action->toolTip() + QStringLiteral("</td>");
         QVERIFY2(m_page.contains(row), qPrintable(action->toolTip()));
+        // The keys as a German keyboard names them.
+        if (!action->shortcut().isEmpty()) {
+            const QString keys =
+                action->shortcut().toString().replace(QStringLiteral("Ctrl"), QStringLiteral("Strg"));
+            QVERIFY2(m_page.contains(QStringLiteral("<kbd>") + keys + QStringLiteral("</kbd>")),
+                     qPrintable(keys));
+        }
     }
     QCOMPARE(buttons, 9);
 }
