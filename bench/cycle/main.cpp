@@ -95,6 +95,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
 
     EngineRig rig;
+    // Every cycle scans the whole tree, as where no change notifications are had.
+    rig.cycle().setUseChangeNotifications(false);
     const QString root = rig.watchedRoot();
     out << "Baum: " << root << Qt::endl;
     if (!BuildTree(root)) {

@@ -247,7 +247,7 @@ PendingFolder MakePending(const QString& text, bool isStart)
 // Scans the folder and its subtree onto the end of snapshot. False only when the folder itself is
 // the start folder and cannot be read; folders below it that fail go to result.unreadable.
 bool ScanInto(FolderSnapshot& snapshot, PendingFolder top, bool excludeSubfolders, EventPump& pump,
-              ScanResult& result)
+              const BeforeListing& beforeListing, ScanResult& result)
 {
     // The top of the stack is listed next; a folder's subfolders go on in listing order, so the
     // last-listed is entered first and its whole subtree comes before its siblings.
@@ -257,6 +257,8 @@ bool ScanInto(FolderSnapshot& snapshot, PendingFolder top, bool excludeSubfolder
         const PendingFolder folder = std::move(pending.back());
         pending.pop_back();
         const qsizetype first = snapshot.size();
+        if (beforeListing)
+            beforeListing(folder.text);
         const ScanResult listed = ListFolder(folder, snapshot, excludeSubfolders ? nullptr : &subfolders);
         if (!listed.ok) {
             if (folder.isStart) {
@@ -287,7 +289,7 @@ bool IsDirectChild(const QString& folder, const QString& parent)
 } // namespace
 
 ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolder, bool excludeSubfolders,
-                             EventPump& pump)
+                             EventPump& pump, const BeforeListing& beforeListing)
 {
     snapshot.clear();
     // An empty start folder would otherwise become the file system's root.
@@ -295,13 +297,14 @@ ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolde
         return Failure(startFolder, ENOENT);
     ScanResult result;
     if (!ScanInto(snapshot, MakePending(WithTrailingBackslash(startFolder), true), excludeSubfolders, pump,
-                  result))
+                  beforeListing, result))
         snapshot.clear();
     return result;
 }
 
 ScanResult RescanFolders(FolderSnapshot& snapshot, const QString& startFolder, const QStringList& dirty,
-                         bool excludeSubfolders, EventPump& pump, QStringList& touched)
+                         bool excludeSubfolders, EventPump& pump, QStringList& touched,
+                         const BeforeListing& beforeListing)
 {
     const QString start = WithTrailingBackslash(startFolder);
     QStringList ordered = dirty;
@@ -316,6 +319,8 @@ ScanResult RescanFolders(FolderSnapshot& snapshot, const QString& startFolder, c
             continue;
         FolderSnapshot piece;
         std::vector<PendingFolder> subfolders;
+        if (beforeListing)
+            beforeListing(path);
         const ScanResult listed =
             ListFolder(MakePending(path, path == start), piece, excludeSubfolders ? nullptr : &subfolders);
         pump.processEvents();
@@ -342,7 +347,7 @@ ScanResult RescanFolders(FolderSnapshot& snapshot, const QString& startFolder, c
                 continue;
             }
             FolderSnapshot fresh;
-            ScanInto(fresh, std::move(*sub), excludeSubfolders, pump, result);
+            ScanInto(fresh, std::move(*sub), excludeSubfolders, pump, beforeListing, result);
             for (const ScannedFolder& folder : std::as_const(fresh.Folders)) {
                 touched.append(folder.path);
                 scannedWhole.insert(folder.path);

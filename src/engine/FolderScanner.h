@@ -7,9 +7,14 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace ladewart {
 
 class EventPump;
+
+// Called with each folder just before it is listed (to watch it for changes from then on).
+using BeforeListing = std::function<void(const QString& folder)>;
 
 // A folder below the start folder that could not be read completely.
 struct FolderFailure
@@ -35,7 +40,7 @@ struct ScanResult
 // listing and query are skipped, as are names holding "?" and links that lead nowhere. Links to
 // folders are not entered.
 ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolder, bool excludeSubfolders,
-                             EventPump& pump);
+                             EventPump& pump, const BeforeListing& beforeListing = {});
 
 // Lists the folders named in dirty again and puts them in their places in snapshot (a scan of
 // startFolder with the same setting), so that it becomes what a whole new scan would give,
@@ -44,6 +49,7 @@ ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolde
 // be read keeps its part of the snapshot and is reported in unreadable; the start folder failing
 // fails the whole, as in a scan.
 ScanResult RescanFolders(FolderSnapshot& snapshot, const QString& startFolder, const QStringList& dirty,
-                         bool excludeSubfolders, EventPump& pump, QStringList& touched);
+                         bool excludeSubfolders, EventPump& pump, QStringList& touched,
+                         const BeforeListing& beforeListing = {});
 
 } // namespace ladewart

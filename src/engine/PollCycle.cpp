@@ -9,6 +9,7 @@
 #include "log/ActivityLog.h"
 #include "settings/WatchSettings.h"
 #include "util/EventPump.h"
+#include "util/PathHelpers.h"
 #include "util/TimeText.h"
 
 namespace ladewart {
@@ -17,6 +18,10 @@ namespace {
 
 // Fewer deletions than this are never held, whatever their share.
 constexpr qsizetype MassDeletionMinimum = 20;
+
+// Notifications can miss what no notification is sent for (a file system that sends none for some
+// changes); a whole scan at this distance at the latest catches it.
+constexpr qint64 WholeScanIntervalMs = 10 * 60 * 1000;
 
 QString UnreadableText(const QString& folder, const QString& error)
 {
@@ -85,8 +90,12 @@ bool PollCycle::Prime()
     // A failed scan must never serve as a baseline: against an empty one every file would be new,
     // and against an old one taken with other settings files would count as vanished.
     m_previous.clear();
-    m_hasBaseline = Scan(fresh);
+    if (m_useNotifications)
+        m_notifications.restart(WithTrailingBackslash(m_settings.localDir()));
+    m_watchLimitLogged = false;
+    m_hasBaseline = ScanWhole(fresh);
     m_previous = fresh;
+    m_scanWhole = !m_hasBaseline;
     m_held.clear();
     m_declinedHold = -1;
     return m_hasBaseline;
@@ -98,18 +107,33 @@ void PollCycle::RunCycle()
         Prime();
         return;
     }
-    if (!Scan(m_current))
-        return;
-    if (UploadPhase() && DeletePhase())
+    const bool kept = Scan(m_current) && UploadPhase() && DeletePhase();
+    if (kept)
         m_previous = m_current;
+    m_scanWhole = !kept;
 }
 
 bool PollCycle::Scan(FolderSnapshot& snapshot)
 {
+    const QString root = WithTrailingBackslash(m_settings.localDir());
+    if (m_useNotifications && m_notifications.root() != root)
+        m_notifications.restart(root);
+    const ChangeNotifications::Changes changes = m_notifications.take();
+    const bool whole = !changes.complete || m_scanWhole || !m_useNotifications ||
+                       !m_sinceWholeScan.isValid() || m_sinceWholeScan.hasExpired(WholeScanIntervalMs);
+    return whole ? ScanWhole(snapshot) : ScanChanged(snapshot, changes.folders);
+}
+
+bool PollCycle::ScanWhole(FolderSnapshot& snapshot)
+{
+    m_notifications.beginWholeScan();
     const ScanResult result =
-        ScanDirExtSpecial(snapshot, m_settings.localDir(), m_settings.noSubDir(), m_pump);
+        ScanDirExtSpecial(snapshot, m_settings.localDir(), m_settings.noSubDir(), m_pump,
+                          [this](const QString& folder) { WatchAndCount(folder); });
+    ReportWatchLimit();
     if (!ScanSucceeded(result))
         return false;
+    m_sinceWholeScan.start();
     // A folder that could not be read completely keeps what the previous scan knew of it, so its
     // files are neither uploaded nor deleted while it is unreadable.
     QStringList unreadable;
@@ -122,6 +146,44 @@ bool PollCycle::Scan(FolderSnapshot& snapshot)
     m_compared = AllFoldersBut(m_previous, snapshot, unreadable);
     ReportUnreadable(result, snapshot);
     return true;
+}
+
+bool PollCycle::ScanChanged(FolderSnapshot& snapshot, const QStringList& changed)
+{
+    // Folders that could not be read are tried again at every tick; no notification says when
+    // they can be read again.
+    QStringList dirty = changed;
+    for (auto it = m_unreadable.cbegin(); it != m_unreadable.cend(); ++it)
+        dirty.append(it.key());
+    snapshot = m_previous;
+    QStringList touched;
+    ScanResult result;
+    if (!dirty.isEmpty())
+        result = RescanFolders(snapshot, m_settings.localDir(), dirty, m_settings.noSubDir(), m_pump, touched,
+                               [this](const QString& folder) { WatchAndCount(folder); });
+    ReportWatchLimit();
+    if (!ScanSucceeded(result))
+        return false;
+    m_compared = QSet<QString>(touched.cbegin(), touched.cend());
+    ReportUnreadable(result, snapshot);
+    return true;
+}
+
+void PollCycle::WatchAndCount(const QString& folder)
+{
+    ++m_foldersListed;
+    m_notifications.watchFolder(folder);
+}
+
+void PollCycle::ReportWatchLimit()
+{
+    if (!m_notifications.limitReached() || m_watchLimitLogged)
+        return;
+    m_watchLimitLogged = true;
+    m_log.WriteLog(
+        QStringLiteral("Änderungsmeldungen unvollständig: die Höchstzahl überwachter Verzeichnisse "
+                       "ist erreicht (Systemeinstellung fs.inotify.max_user_watches); das lokale "
+                       "Verzeichnis wird bei jedem Durchlauf ganz gelesen."));
 }
 
 bool PollCycle::ScanSucceeded(const ScanResult& result)

@@ -2,8 +2,10 @@
 // what vanished, and keep the scan as the baseline of the next cycle.
 #pragma once
 
+#include "engine/ChangeNotifications.h"
 #include "engine/FolderSnapshot.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -61,9 +63,19 @@ public:
     // Mass deletions go ahead without a question (the watcher's --allow-mass-delete).
     void setAllowMassDeletion(bool allow) { m_allowMassDeletion = allow; }
 
+    // How many folder listings the scans have made so far; a due tick with nothing changed makes none.
+    qint64 FoldersListed() const { return m_foldersListed; }
+
+    // Off: every cycle scans the whole tree, as where no notifications exist (for measurements).
+    void setUseChangeNotifications(bool use) { m_useNotifications = use; }
+
 private:
     void RunCycle();
     bool Scan(FolderSnapshot& snapshot);
+    bool ScanWhole(FolderSnapshot& snapshot);
+    bool ScanChanged(FolderSnapshot& snapshot, const QStringList& changed);
+    void WatchAndCount(const QString& folder);
+    void ReportWatchLimit();
     bool ScanSucceeded(const ScanResult& result);
     void ReportUnreadable(const ScanResult& result, const FolderSnapshot& scanned);
     bool UploadPhase();
@@ -86,6 +98,12 @@ private:
     bool m_abandon = false;
     bool m_scanFailureLogged = false;
     bool m_allowMassDeletion = false;
+    bool m_useNotifications = true;
+    bool m_scanWhole = true; // the last cycle did not keep its scan, so its changes are still open
+    bool m_watchLimitLogged = false;
+    qint64 m_foldersListed = 0;
+    ChangeNotifications m_notifications;
+    QElapsedTimer m_sinceWholeScan;
     QSet<QString> m_compared;             // the folders the running cycle compares
     QHash<QString, QString> m_unreadable; // folders below the watched one that could not be read
     QStringList m_held;                   // deletions held back, still pending

@@ -364,6 +364,8 @@ void TestPollCycle::unlistableSubfolderDeletesNothing()
 {
     EngineRig rig;
     rig.useServer(m_server, m_remote);
+    // The race lies inside a scan of the whole tree.
+    rig.cycle().setUseChangeNotifications(false);
     rig.watchedFile(QStringLiteral("oben.htm"));
     rig.watchedFile(QStringLiteral("sub/tief.htm"));
     QVERIFY(WriteFile(remoteFile(QStringLiteral("sub/tief.htm")), "x"));
@@ -401,6 +403,8 @@ void TestPollCycle::eventsRunDuringBothPhases()
 {
     EngineRig rig;
     rig.useServer(m_server, m_remote);
+    // A cycle over the whole tree, as without change notifications.
+    rig.cycle().setUseChangeNotifications(false);
     constexpr int files = 250;
     for (int i = 0; i < files; ++i)
         rig.watchedFile(QStringLiteral("f%1.htm").arg(i));
