@@ -1,6 +1,7 @@
 // Times a poll cycle over 100,000 unchanged files against the bare scan of the same tree,
 // measured alternately in the same run.
 #include "engine/FolderScanner.h"
+#include "support/BenchTree.h"
 #include "support/EngineRig.h"
 #include "util/EventPump.h"
 
@@ -21,21 +22,6 @@ namespace {
 constexpr int FolderCount = 1000;
 constexpr int FilesPerFolder = 100;
 constexpr int Repetitions = 7;
-
-bool BuildTree(const QString& root)
-{
-    for (int f = 0; f < FolderCount; ++f) {
-        const QString folder = root + QStringLiteral("ordner_%1/").arg(f, 4, 10, QLatin1Char('0'));
-        if (!QDir().mkpath(folder))
-            return false;
-        for (int i = 0; i < FilesPerFolder; ++i) {
-            QFile file(folder + QStringLiteral("seite_%1.htm").arg(i, 3, 10, QLatin1Char('0')));
-            if (!file.open(QIODevice::WriteOnly))
-                return false;
-        }
-    }
-    return true;
-}
 
 double Milliseconds(const QElapsedTimer& timer)
 {
@@ -99,7 +85,7 @@ int main(int argc, char** argv)
     rig.cycle().setUseChangeNotifications(false);
     const QString root = rig.watchedRoot();
     out << "Baum: " << root << Qt::endl;
-    if (!BuildTree(root)) {
+    if (!BuildBenchTree(root, FolderCount, FilesPerFolder)) {
         out << "Der Baum konnte nicht angelegt werden." << Qt::endl;
         return 1;
     }

@@ -2,6 +2,7 @@
 // tick with nothing changed and of one with one changed file, each against a whole scan of the same
 // tree in the same run, and the resident memory the watcher holds per watched file.
 #include "engine/FolderScanner.h"
+#include "support/BenchTree.h"
 #include "support/EngineRig.h"
 
 #include <QCoreApplication>
@@ -23,21 +24,6 @@ namespace {
 constexpr int FolderCount = 1000;
 constexpr int FilesPerFolder = 100;
 constexpr int Repetitions = 9;
-
-bool BuildTree(const QString& root)
-{
-    for (int f = 0; f < FolderCount; ++f) {
-        const QString folder = root + QStringLiteral("ordner_%1/").arg(f, 4, 10, QLatin1Char('0'));
-        if (!QDir().mkpath(folder))
-            return false;
-        for (int i = 0; i < FilesPerFolder; ++i) {
-            QFile file(folder + QStringLiteral("seite_%1.htm").arg(i, 3, 10, QLatin1Char('0')));
-            if (!file.open(QIODevice::WriteOnly))
-                return false;
-        }
-    }
-    return true;
-}
 
 double CpuMilliseconds()
 {
@@ -78,7 +64,7 @@ int main(int argc, char** argv)
     EngineRig rig;
     const QString root = rig.watchedRoot();
     out << "Baum: " << root << Qt::endl;
-    if (!BuildTree(root)) {
+    if (!BuildBenchTree(root, FolderCount, FilesPerFolder)) {
         out << "Der Baum konnte nicht angelegt werden." << Qt::endl;
         return 1;
     }
