@@ -151,6 +151,8 @@ void TestActivationWindow::clearingDuringAPollCycle()
     ShellRig rig;
     startReady(rig);
     watchBox(rig)->click();
+    // A change gives the cycle a folder to list (a type that is never sent).
+    rig.data.file(QStringLiteral("Web/notiz.css"));
     bool clicked = false;
     rig.pump.onProcessEvents = [&] {
         if (!rig->engine().PollBusy() || clicked)

@@ -357,6 +357,8 @@ void TestStartupShutdown::exitDuringAPollCycleWaitsForIt()
     WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched);
     rig->Form_Load({definition});
     QVERIFY(rig.ticker.isActive());
+    // A change gives the cycle a folder to list (a type that is never sent).
+    rig.data.file(QStringLiteral("Webseiten/notiz.css"));
 
     QSignalSpy finished(&*rig, &ApplicationShell::finished);
     bool exitChosen = false;

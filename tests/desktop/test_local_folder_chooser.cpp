@@ -238,6 +238,8 @@ void TestLocalFolderChooser::clickDuringARealPollCycle()
     const QString newFolder = rig.tree.folder(QStringLiteral("neu"));
     rig.tree.file(QStringLiteral("neu/schon-da.htm"));
     QVERIFY(rig.activate());
+    // A change gives the cycle a folder to list (a type that is never sent).
+    rig.watchedFile(QStringLiteral("notiz.css"));
     ScriptedPicker picker(rig.settings);
     picker.answer = newFolder;
     picker.pollBusy = [&rig] { return rig.engine.PollBusy(); };
@@ -256,7 +258,7 @@ void TestLocalFolderChooser::clickDuringARealPollCycle()
     };
     const int startsBefore = rig.ticker.starts;
 
-    // "sofort": the third tick runs a cycle; its delete phase lets events run once per file.
+    // "sofort": the third tick runs a cycle; it lets events run after listing the changed folder.
     for (int i = 0; i < 3; ++i)
         QVERIFY(rig.ticker.tick());
 
