@@ -5,8 +5,10 @@
 #include "app/WindowPlacement.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/SingleInstance.h"
+#include "engine/PollCycle.h"
 #include "engine/StatusDisplay.h"
 #include "engine/Ticker.h"
+#include "engine/TransferredState.h"
 #include "settings/AutostartStore.h"
 #include "settings/ChoiceLists.h"
 #include "util/PathHelpers.h"
@@ -39,6 +41,8 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
 {
     connect(&m_definitions, &DefinitionFiles::captionUpdated, this, [this](const QString& caption) {
         m_window->setWindowTitle(caption);
+        m_engine.pollCycle().setStateFile(
+            StateFileFor(m_definitions.CurrentDefinitionFile(), StateFolder(m_environment.dataFolder)));
         ShowStatus(m_engine.status());
     });
     connect(&m_engine, &WatchEngine::statusChanged, this, &ApplicationShell::ShowStatus);

@@ -5,6 +5,7 @@
 #include "desktop/TrayIcon.h"
 #include "settings/WatchSettings.h"
 #include "util/ProductInfo.h"
+#include "util/TextHelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -319,6 +320,9 @@ QWidget* MainWindow::BuildFrame()
     QCheckBox* confirm = MakeCheckBox(QStringLiteral("ConfirmDeleteChk"), Switch::ConfDel);
     label(Text("Löschen von Dateien auf FTP-Se&rver bestätigen: "), confirm, row + 2, 3);
     grid->addWidget(confirm, row + 2, 4);
+    QCheckBox* resume = MakeCheckBox(QStringLiteral("ResumeChk"), Switch::Resume);
+    label(Text("Än&derungen seit dem letzten Lauf übertragen"), resume, row + 3, 3);
+    grid->addWidget(resume, row + 3, 4);
 
     grid->setRowStretch(row + 4, 1);
     m_grid = grid;
@@ -451,7 +455,7 @@ void MainWindow::showMainWindow()
 
 void MainWindow::setStatusBarText(const QString& text)
 {
-    m_statusText->setText(text);
+    m_statusText->setText(EscapeControlCharacters(text));
 }
 
 void MainWindow::showStatus(WatchStatus status, const QString& tip)

@@ -6,6 +6,7 @@
 #include "desktop/SoundEffectPlayer.h"
 #include "engine/Ticker.h"
 #include "util/AppLocations.h"
+#include "util/CoreDumps.h"
 #include "util/EventPump.h"
 #include "util/ProductInfo.h"
 #include "util/StopSignals.h"
@@ -18,6 +19,8 @@ using namespace ladewart;
 
 int main(int argc, char* argv[])
 {
+    // The definition file's password must not end up in a core file.
+    DisableCoreDumps();
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProductTitle());
     QApplication::setOrganizationName(MakerName());

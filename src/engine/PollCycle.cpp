@@ -5,6 +5,7 @@
 #include "engine/SnapshotIndex.h"
 #include "engine/TransferFilters.h"
 #include "engine/TransferJob.h"
+#include "engine/TransferredState.h"
 #include "engine/UserInterface.h"
 #include "log/ActivityLog.h"
 #include "settings/WatchSettings.h"
@@ -93,12 +94,49 @@ bool PollCycle::Prime()
     if (m_useNotifications)
         m_notifications.restart(WithTrailingBackslash(m_settings.localDir()));
     m_watchLimitLogged = false;
+    m_held.clear();
+    m_declinedHold = -1;
+    if (m_settings.resume() && ResumeFromState())
+        return true;
     m_hasBaseline = ScanWhole(fresh);
     m_previous = fresh;
     m_scanWhole = !m_hasBaseline;
-    m_held.clear();
-    m_declinedHold = -1;
+    if (m_hasBaseline)
+        SaveState();
     return m_hasBaseline;
+}
+
+bool PollCycle::ResumeFromState()
+{
+    if (m_stateFile.isEmpty())
+        return false;
+    std::optional<TransferredState> state = LoadTransferredState(m_stateFile);
+    // The state of another folder, or of a scan with other settings, would make files new or vanished
+    // that are neither.
+    if (!state || state->root != WithTrailingBackslash(m_settings.localDir()) ||
+        state->excludeSubfolders != m_settings.noSubDir())
+        return false;
+    // The first due tick scans the whole tree and compares it with what was transferred last time.
+    m_previous = std::move(state->snapshot);
+    m_held = state->heldDeletions;
+    m_hasBaseline = true;
+    m_scanWhole = true;
+    return true;
+}
+
+void PollCycle::SaveState()
+{
+    if (m_stateFile.isEmpty() || m_dryRun)
+        return;
+    const TransferredState state{WithTrailingBackslash(m_settings.localDir()), m_settings.noSubDir(),
+                                 m_previous, m_held};
+    if (SaveTransferredState(m_stateFile, state)) {
+        m_stateFailureLogged = false;
+        return;
+    }
+    if (!m_stateFailureLogged)
+        m_log.WriteLog(QStringLiteral("Übertragungsstand konnte nicht gespeichert werden: ") + m_stateFile);
+    m_stateFailureLogged = true;
 }
 
 void PollCycle::RunCycle()
@@ -107,10 +145,18 @@ void PollCycle::RunCycle()
         Prime();
         return;
     }
+    const QStringList heldBefore = m_held;
     const bool kept = Scan(m_current) && UploadPhase() && DeletePhase();
-    if (kept)
-        m_previous = m_current;
     m_scanWhole = !kept;
+    if (!kept)
+        return;
+    // Only a changed state is written: an idle tick costs no disk write.
+    const bool changed =
+        m_held != heldBefore || (!m_compared.isEmpty() && (m_current.FilePaths != m_previous.FilePaths ||
+                                                           m_current.FileTimes != m_previous.FileTimes));
+    m_previous = m_current;
+    if (changed)
+        SaveState();
 }
 
 bool PollCycle::Scan(FolderSnapshot& snapshot)
@@ -339,6 +385,13 @@ bool PollCycle::Transfer(const QString& path, TransferKind kind)
         m_uploadedTargets.insert(remotePath);
     else if (m_uploadedTargets.contains(remotePath))
         return true;
+    if (m_dryRun) {
+        const QString line =
+            QStringLiteral("Probelauf, nicht ausgeführt: ") + m_job.StartLine(path, kind, binary, target);
+        m_ui.setStatusBarText(line);
+        m_log.WriteLog(line);
+        return true;
+    }
     const int result = m_job.HandleChangedFile(path, kind, binary);
     // As a window repaints after a transfer: a click or a stop request gets in before the next file.
     m_pump.processEvents();

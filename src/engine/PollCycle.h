@@ -66,6 +66,11 @@ public:
     // How many folder listings the scans have made so far; a due tick with nothing changed makes none.
     qint64 FoldersListed() const { return m_foldersListed; }
 
+    // The file that keeps the transferred snapshot between runs; empty keeps none.
+    void setStateFile(const QString& file) { m_stateFile = file; }
+    // Shows and logs what would be transferred, transfers nothing and keeps no state (--dry-run).
+    void setDryRun(bool dryRun) { m_dryRun = dryRun; }
+
     // Off: every cycle scans the whole tree, as where no notifications exist (for measurements).
     void setUseChangeNotifications(bool use) { m_useNotifications = use; }
 
@@ -74,6 +79,8 @@ private:
     bool Scan(FolderSnapshot& snapshot);
     bool ScanWhole(FolderSnapshot& snapshot);
     bool ScanChanged(FolderSnapshot& snapshot, const QStringList& changed);
+    bool ResumeFromState();
+    void SaveState();
     void WatchAndCount(const QString& folder);
     void ReportWatchLimit();
     bool ScanSucceeded(const ScanResult& result);
@@ -102,6 +109,9 @@ private:
     bool m_scanWhole = true; // the last cycle did not keep its scan, so its changes are still open
     bool m_watchLimitLogged = false;
     qint64 m_foldersListed = 0;
+    QString m_stateFile;
+    bool m_dryRun = false;
+    bool m_stateFailureLogged = false;
     ChangeNotifications m_notifications;
     QElapsedTimer m_sinceWholeScan;
     QSet<QString> m_compared;             // the folders the running cycle compares

@@ -3,6 +3,7 @@
 #include "util/AppLocations.h"
 #include "util/PathHelpers.h"
 #include "util/ProductInfo.h"
+#include "util/TextHelpers.h"
 #include "util/TimeText.h"
 
 #include <QFile>
@@ -34,8 +35,9 @@ QString ActivityLog::DefaultLogFileName(const QString& dataFolder)
 
 void ActivityLog::WriteLog(const QString& text)
 {
-    AppendToLogFile(DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + text, m_logFileName,
-                    false);
+    AppendToLogFile(DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') +
+                        EscapeControlCharacters(text),
+                    m_logFileName, false);
 }
 
 void ActivityLog::WriteStarted(const QString& definitionFile)
@@ -58,9 +60,13 @@ void ActivityLog::AppendToLogFile(const QString& line, const QString& fileName, 
     if (suppress)
         return;
     QFile file(m_rememberedPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return;
-    file.write(line.toLocal8Bit() + LineEnd());
+    const QByteArray bytes = line.toLocal8Bit() + LineEnd();
+    const qint64 before = file.size();
+    // Whole or not at all: on a full disk a cut line would run on into the next one.
+    if (file.write(bytes) != bytes.size())
+        file.resize(before);
 }
 
 } // namespace ladewart

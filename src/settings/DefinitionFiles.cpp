@@ -11,6 +11,7 @@
 #include "util/VersionText.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 
@@ -28,13 +29,14 @@ struct SwitchKey
 };
 
 // In the order they are written.
-const std::array<SwitchKey, 6> SwitchKeys{{
+const std::array<SwitchKey, 7> SwitchKeys{{
     {QStringLiteral("ConfDel"), Switch::ConfDel, true},
     {QStringLiteral("Sound"), Switch::Sound, true},
     {QStringLiteral("Passiv"), Switch::Passiv, true},
     {QStringLiteral("Watch"), Switch::Watch, false},
     {QStringLiteral("NoSubDir"), Switch::NoSubDir, true},
     {QStringLiteral("IgnoreErrors"), Switch::IgnoreErrors, true},
+    {QStringLiteral("Resume"), Switch::Resume, true},
 }};
 
 // The eight text fields, each without its outer blanks and followed by a TAB. A TAB inside a
@@ -148,9 +150,13 @@ void DefinitionFiles::ReadSettings(SettingsMode mode)
     m_settings.setUlCase(ClampOrDefault(ReadNumber(QStringLiteral("ULcase"), 0), 0, 2, 0));
     const int lastInterval = int(IntervalSeconds().size()) - 1;
     m_settings.setInterval(ClampOrDefault(ReadNumber(QStringLiteral("Intervall"), 0), 0, lastInterval, 0));
+    // Files from before "Resume" existed keep behaving as they did; a new file has it on.
+    const int resumeDefault = QFileInfo::exists(m_currentDefinitionFile) ? 0 : 1;
     for (const SwitchKey& entry : SwitchKeys)
         if (entry.loaded)
-            m_settings.setSwitch(entry.which, ReadNumber(entry.key, 0) % 2 != 0);
+            m_settings.setSwitch(
+                entry.which,
+                ReadNumber(entry.key, entry.which == Switch::Resume ? resumeDefault : 0) % 2 != 0);
 }
 
 QString DefinitionFiles::ReadValue(const QString& key, const QString& defaultValue)

@@ -32,8 +32,9 @@ enum class Switch : int
     IgnoreErrors, // IgnoreErrorsChk
     Watch,        // LadewartActiveChk: monitoring is on
     AutoStart,    // AutoStartChk
+    Resume,       // ResumeChk: the first scan is compared with the state of the last run
 };
-inline constexpr int SwitchCount = 7;
+inline constexpr int SwitchCount = 8;
 
 class WatchSettings : public QObject
 {
@@ -75,6 +76,7 @@ public:
     bool ignoreErrors() const { return isOn(Switch::IgnoreErrors); }
     bool watchActive() const { return isOn(Switch::Watch); }
     bool autoStart() const { return isOn(Switch::AutoStart); }
+    bool resume() const { return isOn(Switch::Resume); }
 
 signals:
     // Each is emitted only when the value really changes.

@@ -51,4 +51,8 @@ QString CutAtNul(const QString& text);
 // terminals break only at LF. Every CR LF and lone CR becomes one LF.
 QString WithLineFeeds(QString text);
 
+// Control characters (C0, DEL, C1, line and paragraph separators) written as \n, \r, \t or \xHH
+// and \uHHHH, so that a file name cannot start a line of its own in the log or on the console.
+QString EscapeControlCharacters(const QString& text);
+
 } // namespace ladewart

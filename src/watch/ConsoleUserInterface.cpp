@@ -32,7 +32,7 @@ bool ConsoleUserInterface::askYesNo(const QString& text, bool)
 
 void ConsoleUserInterface::setStatusBarText(const QString& text)
 {
-    showNote(text);
+    showNote(EscapeControlCharacters(text));
 }
 
 void ConsoleUserInterface::showNote(const QString& text)

@@ -3,12 +3,14 @@
 #include "engine/PollCycle.h"
 #include "engine/SoundCues.h"
 #include "engine/Ticker.h"
+#include "engine/TransferredState.h"
 #include "engine/WatchEngine.h"
 #include "log/ActivityLog.h"
 #include "settings/AutostartStore.h"
 #include "settings/DefinitionFiles.h"
 #include "settings/WatchSettings.h"
 #include "util/AppLocations.h"
+#include "util/CoreDumps.h"
 #include "util/EventPump.h"
 #include "util/InstanceLock.h"
 #include "util/StopSignals.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace ladewart;
@@ -36,7 +39,7 @@ enum ExitCode : int
 QString HelpText()
 {
     return QStringLiteral(
-               "Aufruf: ftp-ladewart-watch [--log DATEI] DEFINITIONSDATEI.ftplw\n"
+               "Aufruf: ftp-ladewart-watch [OPTIONEN] DEFINITIONSDATEI.ftplw\n"
                "\n"
                "Überwacht ohne Fenster das lokale Verzeichnis, das in der Definitionsdatei von\n"
                "FTP-Ladewart eingetragen ist, und überträgt seine Änderungen auf den FTP-Server:\n"
@@ -58,6 +61,11 @@ QString HelpText()
                "vermerkt; sie bleiben offen, bis die Dateien wieder da sind oder das Programm\n"
                "mit --allow-mass-delete läuft.\n"
                "\n"
+               "Was übertragen wurde, wird nach jedem Durchlauf als Übertragungsstand gespeichert\n"
+               "(im Ordner \"zustand\" neben dem Protokoll). Ist \"Änderungen seit dem letzten\n"
+               "Lauf übertragen\" eingeschaltet, werden beim Start auch die Änderungen übertragen,\n"
+               "die gemacht wurden, während das Programm nicht lief.\n"
+               "\n"
                "Beenden mit Strg+C (SIGINT) oder SIGTERM: Die Datei, die gerade übertragen wird,\n"
                "wird noch fertig übertragen, weitere nicht mehr; dann endet das Programm mit\n"
                "\"FTP-Ladewart beendet.\" im Protokoll.\n"
@@ -67,12 +75,17 @@ QString HelpText()
                "                ") +
            ActivityLog::DefaultLogFileName(DataFolder()) +
            QStringLiteral("\n"
+                          "  --once        ein Durchlauf gegen den gespeicherten Übertragungsstand, dann\n"
+                          "                Ende (für cron und systemd-Timer); ohne gespeicherten Stand\n"
+                          "                wird nur der Stand gespeichert\n"
+                          "  --dry-run     nur anzeigen und protokollieren, was hochgeladen und gelöscht\n"
+                          "                würde; weder Server noch Übertragungsstand werden verändert\n"
                           "  --allow-mass-delete\n"
                           "                auch viele Dateien auf einmal ohne Rückhalt löschen\n"
                           "  -h, --help    diese Hilfe anzeigen\n"
                           "\n"
                           "Rückgabewerte:\n"
-                          "  0  nach SIGINT oder SIGTERM beendet\n"
+                          "  0  nach SIGINT oder SIGTERM beendet, mit --once nach dem Durchlauf\n"
                           "  1  wegen eines FTP-Fehlers beendet (\"Fehler ignorieren\" ist aus)\n"
                           "  2  Überwachung nicht möglich: Angaben über den FTP-Server oder das lokale\n"
                           "     Verzeichnis fehlen, das Verzeichnis existiert nicht, die Definitionsdatei\n"
@@ -96,15 +109,25 @@ int Refuse(const QString& reason)
 
 int main(int argc, char* argv[])
 {
+    // The definition file's password must not end up in a core file.
+    DisableCoreDumps();
+#ifdef Q_OS_UNIX
+    // Output that goes away (a closed pipe, "| head") must not end the watcher: writes just fail.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
 
     QCommandLineParser parser;
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption logOption(QStringLiteral("log"), {}, QStringLiteral("DATEI"));
     const QCommandLineOption allowMassDeleteOption(QStringLiteral("allow-mass-delete"));
+    const QCommandLineOption onceOption(QStringLiteral("once"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
     parser.addOption(helpOption);
     parser.addOption(logOption);
     parser.addOption(allowMassDeleteOption);
+    parser.addOption(onceOption);
+    parser.addOption(dryRunOption);
     if (!parser.parse(app.arguments()))
         return Refuse(QStringLiteral("Fehlerhafter Aufruf: ") + parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -143,7 +166,14 @@ int main(int argc, char* argv[])
     QtEventPump pump;
     QtTicker ticker;
     WatchEngine engine(settings, ui, sounds, log, pump, ticker);
-    engine.pollCycle().setAllowMassDeletion(parser.isSet(allowMassDeleteOption));
+    PollCycle& cycle = engine.pollCycle();
+    cycle.setAllowMassDeletion(parser.isSet(allowMassDeleteOption));
+    cycle.setStateFile(StateFileFor(definitionPath, StateFolder(DataFolder())));
+    cycle.setDryRun(parser.isSet(dryRunOption));
+    const bool once = parser.isSet(onceOption);
+    // One run compares with what the last run transferred, whatever the definition file says.
+    if (once)
+        settings.setSwitch(Switch::Resume, true);
     StopSignals stopSignals;
 
     log.WriteStarted(definitionPath);
@@ -167,11 +197,18 @@ int main(int argc, char* argv[])
             end(ExitCannotWatch);
             return;
         }
-        ui.showNote(QStringLiteral("Überwachung von ") + settings.localDir() +
-                    QStringLiteral(" eingeschaltet, Beenden mit Strg+C"));
         QObject::connect(&engine, &WatchEngine::stopped, [&](StopReason reason) {
             end(reason == StopReason::FtpError ? ExitFtpError : ExitCannotWatch);
         });
+        if (once) {
+            // The clock would start a second cycle inside this one.
+            ticker.stop();
+            cycle.PollFileSystem();
+            end(ExitStopped);
+            return;
+        }
+        ui.showNote(QStringLiteral("Überwachung von ") + settings.localDir() +
+                    QStringLiteral(" eingeschaltet, Beenden mit Strg+C"));
     });
 
     const int code = app.exec();

@@ -106,7 +106,7 @@ void TestKeyboard::altLetterJumpsToItsField()
         QVERIFY2(label->buddy()->hasFocus(), qPrintable(text));
         QCOMPARE(server->text(), QStringLiteral("ftp.example.org"));
     }
-    QCOMPARE(letters.size(), 17);
+    QCOMPARE(letters.size(), 18);
 }
 
 void TestKeyboard::tabFollowsTheRows()

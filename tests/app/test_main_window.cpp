@@ -120,6 +120,9 @@ void TestMainWindow::labelledControls_data()
     QTest::newRow("autostart") << "AutoStartChk"
                                << "QCheckBox"
                                << "A&utostart aktiv: ";
+    QTest::newRow("resume") << "ResumeChk"
+                            << "QCheckBox"
+                            << "Än&derungen seit dem letzten Lauf übertragen";
 }
 
 void TestMainWindow::labelledControls()
@@ -165,6 +168,7 @@ void TestMainWindow::layoutRows_data()
     QTest::newRow("sounds") << "PlaySoundsChk" << 11 << false;
     QTest::newRow("confirm deletions") << "ConfirmDeleteChk" << 11 << true;
     QTest::newRow("autostart") << "AutoStartChk" << 12 << false;
+    QTest::newRow("resume") << "ResumeChk" << 12 << true;
 }
 
 void TestMainWindow::layoutRows()

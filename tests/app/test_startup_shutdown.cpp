@@ -96,7 +96,7 @@ void TestStartupShutdown::firstStartCreatesTheDefinitionFileAtExit()
     for (const QString& line : lines)
         keys.append(line.section(QLatin1Char('='), 0, 0));
     QCOMPARE(keys, (QStringList{"[Common]", "V", "FTP", "Intervall", "ULcase", "ConfDel", "Sound", "Passiv",
-                                "Watch", "NoSubDir", "IgnoreErrors"}));
+                                "Watch", "NoSubDir", "IgnoreErrors", "Resume"}));
 }
 
 void TestStartupShutdown::failedSaveIsShownAndLogged()

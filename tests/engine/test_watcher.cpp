@@ -1,5 +1,6 @@
 // The headless watcher as a user runs it: a definition file, the real program, a real folder and
 // a real loopback FTP server; stopped by SIGTERM.
+#include "engine/TransferredState.h"
 #include "settings/AutostartStore.h"
 #include "settings/DefinitionFiles.h"
 #include "settings/WatchSettings.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -78,6 +80,8 @@ private slots:
     void deletionNeedingConfirmationIsDeclined();
     void massDeletionIsHeld_data();
     void massDeletionIsHeld();
+    void onceAndDryRun();
+    void closedOutputAndNoCoreDumps();
 
 private:
     // Writes the definition file the way the desktop program saves one.
@@ -337,6 +341,95 @@ void TestWatcher::massDeletionIsHeld()
     QVERIFY(watcher.finish());
     QCOMPARE(watcher.process().exitCode(), 0);
     QCOMPARE(serverFiles(), allowed ? 0 : 20);
+}
+
+void TestWatcher::onceAndDryRun()
+{
+    watched(QStringLiteral("a.htm"));
+    watched(QStringLiteral("weg.htm"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("a.htm")), "x"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("weg.htm")), "x"));
+    const QString definition = writeDefinition();
+    // The watcher of a build tree keeps its data beside itself.
+    const QString stateFile =
+        StateFileFor(definition, StateFolder(QFileInfo(QStringLiteral(LADEWART_WATCH_BINARY)).absolutePath() +
+                                             QLatin1Char('/')));
+    QFile::remove(stateFile);
+    const auto removeState = qScopeGuard([&] { QFile::remove(stateFile); });
+    const auto runOnce = [&](const QStringList& options) {
+        Watcher watcher(options + arguments(definition));
+        const bool finished = watcher.finish();
+        return std::pair{finished && watcher.process().exitCode() == 0, watcher.out()};
+    };
+
+    // The first run has nothing to compare with: it keeps the folder as the state.
+    QVERIFY(runOnce({QStringLiteral("--once")}).first);
+    QVERIFY(QFile::exists(stateFile));
+    QCOMPARE(FileContent(remoteFile(QStringLiteral("a.htm"))), QByteArray("x"));
+
+    // Changed while nothing ran.
+    watched(QStringLiteral("a.htm"), "neu");
+    QVERIFY(m_tree->touch(QStringLiteral("watched/a.htm")));
+    watched(QStringLiteral("neu.htm"), "neu");
+    QVERIFY(m_tree->remove(QStringLiteral("watched/weg.htm")));
+    const QByteArray stateBefore = FileContent(stateFile);
+
+    const auto [dryOk, dryOut] = runOnce({QStringLiteral("--once"), QStringLiteral("--dry-run")});
+    QVERIFY(dryOk);
+    const QStringList shown =
+        dryOut.split(QLatin1Char('\n')).filter(QStringLiteral("Probelauf, nicht ausgeführt: "));
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(LogTexts(logFile()).filter(QStringLiteral("Probelauf, nicht ausgeführt: ")).size(), 3);
+    QVERIFY(shown.at(2).contains(QStringLiteral("Lösche Datei ") + url(QStringLiteral("weg.htm"))));
+    QCOMPARE(FileContent(stateFile), stateBefore);
+    QCOMPARE(FileContent(remoteFile(QStringLiteral("a.htm"))), QByteArray("x"));
+    QVERIFY(!QFile::exists(remoteFile(QStringLiteral("neu.htm"))));
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("weg.htm"))));
+
+    QVERIFY(runOnce({QStringLiteral("--once")}).first);
+    QCOMPARE(FileContent(remoteFile(QStringLiteral("a.htm"))), QByteArray("neu"));
+    QCOMPARE(FileContent(remoteFile(QStringLiteral("neu.htm"))), QByteArray("neu"));
+    QVERIFY(!QFile::exists(remoteFile(QStringLiteral("weg.htm"))));
+
+    // Nothing changed since: nothing to do.
+    const qsizetype uploads = LogTexts(logFile()).filter(QStringLiteral("Starte Upload")).size();
+    QVERIFY(runOnce({QStringLiteral("--once")}).first);
+    QCOMPARE(LogTexts(logFile()).filter(QStringLiteral("Starte Upload")).size(), uploads);
+}
+
+void TestWatcher::closedOutputAndNoCoreDumps()
+{
+    const QString definition = writeDefinition();
+    const QString stateFile =
+        StateFileFor(definition, StateFolder(QFileInfo(QStringLiteral(LADEWART_WATCH_BINARY)).absolutePath() +
+                                             QLatin1Char('/')));
+    const auto removeState = qScopeGuard([&] { QFile::remove(stateFile); });
+    Watcher watcher(arguments(definition));
+    QVERIFY(waitUntilWatching(watcher));
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(watcher.process().processId()));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QStringList core = QString::fromLatin1(limits.readAll())
+                                 .split(QLatin1Char('\n'))
+                                 .filter(QStringLiteral("Max core file size"));
+    QCOMPARE(core.size(), 1);
+    QCOMPARE(core.at(0).simplified(), QStringLiteral("Max core file size 0 0 bytes"));
+    watcher.process().terminate();
+    QVERIFY(watcher.finish());
+
+    // Its output read by a program that goes away at once: the run still ends normally. A file new
+    // since the state the watcher kept gives it something to print.
+    QVERIFY(QFile::exists(stateFile));
+    watched(QStringLiteral("a.htm"));
+    QProcess piped;
+    piped.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("set -o pipefail; \"$@\" | true"),
+                 QStringLiteral("bash"), QStringLiteral(LADEWART_WATCH_BINARY), QStringLiteral("--once"),
+                 QStringLiteral("--dry-run"), QStringLiteral("--log"), logFile(), definition});
+    QVERIFY(piped.waitForFinished(WaitMs));
+    QCOMPARE(piped.exitCode(), 0);
+    const QStringList log = LogTexts(logFile());
+    QCOMPARE(log.last(), QStringLiteral("FTP-Ladewart beendet."));
+    QCOMPARE(log.filter(QStringLiteral("Probelauf, nicht ausgeführt: Starte Upload von ")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWatcher)

@@ -8,6 +8,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 using namespace ladewart;
 using ladewart::test::TempTree;
 
@@ -38,6 +43,8 @@ private slots:
     void failuresAreSwallowed();
     void fileNameRules();
     void defaultLocationFollowsTheDataFolder();
+    void controlCharactersCannotForgeALine();
+    void fullDiskLeavesWholeLines();
 };
 
 void TestActivityLog::firstEntryCreatesTheFile()
@@ -134,6 +141,45 @@ void TestActivityLog::defaultLocationFollowsTheDataFolder()
     // In a build tree the program's own folder is the data folder.
     QVERIFY(!IsInstalled());
     QCOMPARE(DataFolder(), AppFolder());
+}
+
+void TestActivityLog::controlCharactersCannotForgeALine()
+{
+    TempTree tree;
+    const QString path = tree.path("log.txt");
+    ActivityLog log(path);
+    log.WriteLog(QStringLiteral("Starte Upload von /w/a\n2026-01-01 00:00:00 [OK]\r.htm"));
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    QCOMPARE(lines.size(), 2); // one line and the empty rest after its end
+    QVERIFY(lines.at(0).endsWith("Starte Upload von /w/a\\n2026-01-01 00:00:00 [OK]\\r.htm"));
+}
+
+void TestActivityLog::fullDiskLeavesWholeLines()
+{
+#ifdef Q_OS_UNIX
+    TempTree tree;
+    const QByteArray before = "2026-01-01 00:00:00 alt" + LineEnd;
+    const QString path = tree.file("log.txt", before);
+    ActivityLog log(path);
+    // A file size limit cuts the write short, like a full disk; it applies to root too.
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = rlim_t(before.size() + 10);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    log.WriteLog(QStringLiteral("eine Zeile, die nicht mehr ganz hineinpasst"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(ReadAll(path), before);
+
+    log.WriteLog(QStringLiteral("wieder Platz"));
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(1).endsWith(" wieder Platz"));
+#else
+    QSKIP("needs a file size limit");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestActivityLog)

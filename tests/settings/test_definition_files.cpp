@@ -161,7 +161,7 @@ class TestDefinitionFiles : public QObject
 private slots:
     void startsWithTheDefaultFile();
     void firstStartWithoutAnyFile();
-    void firstSaveWritesTheTenKeysInOrder();
+    void firstSaveWritesTheElevenKeysInOrder();
     void saveAndLoadRoundTrip();
     void storedTextsAreTrimmedAndTabsBecomeBlanks();
     void textParts_data();
@@ -179,6 +179,7 @@ private slots:
     void longTextsSurvive();
     void saveIntoMissingFolderIsReported();
     void byteOrderMarkIsRecognised();
+    void resumeIsOnForNewFilesOnly();
     void saveWhereNoFileCanBeMadeRewritesInPlace();
     void saveByRootKeepsOwnerAndGroup();
     void saveThatCannotFinishLeavesTheFileAsItWas();
@@ -222,7 +223,7 @@ void TestDefinitionFiles::firstStartWithoutAnyFile()
     QVERIFY(!QFileInfo::exists(f.files.CurrentDefinitionFile()));
 }
 
-void TestDefinitionFiles::firstSaveWritesTheTenKeysInOrder()
+void TestDefinitionFiles::firstSaveWritesTheElevenKeysInOrder()
 {
     Fixture f;
     f.files.SaveLoadSettings(Load);
@@ -231,10 +232,10 @@ void TestDefinitionFiles::firstSaveWritesTheTenKeysInOrder()
 
     const QString path = f.files.CurrentDefinitionFile();
     const QList<QByteArray> lines = Content(path).split('\n');
-    QCOMPARE(lines.size(), 12); // header, ten keys, nothing after the last line end
+    QCOMPARE(lines.size(), 13); // header, eleven keys, nothing after the last line end
     QCOMPARE(lines[0], QByteArray("[Common]\r"));
-    const QList<QByteArray> keys{"V",     "FTP",    "Intervall", "ULcase",   "ConfDel",
-                                 "Sound", "Passiv", "Watch",     "NoSubDir", "IgnoreErrors"};
+    const QList<QByteArray> keys{"V",      "FTP",   "Intervall", "ULcase",       "ConfDel", "Sound",
+                                 "Passiv", "Watch", "NoSubDir",  "IgnoreErrors", "Resume"};
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QVERIFY2(lines[i + 1].startsWith(keys[i] + '='), lines[i + 1].constData());
         QVERIFY(lines[i + 1].endsWith('\r'));
@@ -242,7 +243,9 @@ void TestDefinitionFiles::firstSaveWritesTheTenKeysInOrder()
     QCOMPARE(lines[1], "V=" + VersionText(257).toLatin1() + '\r');
     QCOMPARE(lines[3], QByteArray("Intervall=0\r"));
     QCOMPARE(lines[10], QByteArray("IgnoreErrors=0\r"));
-    QCOMPARE(lines[11], QByteArray());
+    // A definition file made now compares with the state of the last run.
+    QCOMPARE(lines[11], QByteArray("Resume=1\r"));
+    QCOMPARE(lines[12], QByteArray());
     QCOMPARE(StoredPlainTexts(path), DefaultTexts().join('\t') + '\t');
 
     const QFileDevice::Permissions others =
@@ -536,7 +539,7 @@ void TestDefinitionFiles::saveKeepsOtherSectionsAndKeys()
     QVERIFY(
         after.startsWith("; Meine Notiz\r\n[Andere]\r\nIntervall=9\r\n\r\n[Common]\r\nEigenerSchluessel=x\r\n"
                          "Intervall=11\r\nWatch=0\r\n"));
-    QVERIFY(after.endsWith("IgnoreErrors=0\r\n\r\n[Letzte]\r\nA=1\r\n"));
+    QVERIFY(after.endsWith("IgnoreErrors=0\r\nResume=0\r\n\r\n[Letzte]\r\nA=1\r\n"));
     IniFile ini;
     QCOMPARE(ini.ReadIniValue("Andere", "Intervall", QString(), path), QString("9"));
 }
@@ -600,6 +603,27 @@ void TestDefinitionFiles::byteOrderMarkIsRecognised()
     loader.SaveLoadSettings(Load);
     QCOMPARE(reloaded.password(), QStringLiteral("neu"));
     QCOMPARE(reloaded.serverName(), QStringLiteral("ftp.müller.example"));
+}
+
+void TestDefinitionFiles::resumeIsOnForNewFilesOnly()
+{
+    Fixture f;
+    // A file from before the key existed keeps behaving as it did.
+    const QString old = f.tree.file("alt.ftplw", "[Common]\r\nIntervall=2\r\n");
+    f.loadFrom(old);
+    QVERIFY(!f.settings.resume());
+    // A file that does not exist yet starts with it on, and a save keeps what was chosen.
+    const QString fresh = f.tree.path("neu.ftplw");
+    f.loadFrom(fresh);
+    QVERIFY(f.settings.resume());
+    f.files.setSettingsReady(true);
+    f.files.SaveLoadSettings(Save);
+    QVERIFY(Content(fresh).contains("Resume=1\r\n"));
+    f.settings.setSwitch(Switch::Resume, false);
+    f.files.SaveLoadSettings(Save);
+    f.settings.setSwitch(Switch::Resume, true);
+    f.loadFrom(fresh);
+    QVERIFY(!f.settings.resume());
 }
 
 void TestDefinitionFiles::saveWhereNoFileCanBeMadeRewritesInPlace()

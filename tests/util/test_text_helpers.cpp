@@ -25,6 +25,8 @@ private slots:
     void cutAtNul();
     void withLineFeeds_data();
     void withLineFeeds();
+    void escapeControlCharacters_data();
+    void escapeControlCharacters();
 };
 
 void TestTextHelpers::clampOrDefault_data()
@@ -216,6 +218,31 @@ void TestTextHelpers::withLineFeeds()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(WithLineFeeds(text), expected);
+}
+
+void TestTextHelpers::escapeControlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "Starte Upload von /w/a.htm"
+                           << "Starte Upload von /w/a.htm";
+    QTest::newRow("umlauts stay") << "Lösche Datei /w/Grüße.htm"
+                                  << "Lösche Datei /w/Grüße.htm";
+    QTest::newRow("a forged log line") << "/w/a\n2026-01-01 00:00:00 [OK].htm"
+                                       << "/w/a\\n2026-01-01 00:00:00 [OK].htm";
+    QTest::newRow("carriage return and tab") << "a\rb\tc"
+                                             << "a\\rb\\tc";
+    QTest::newRow("escape and delete") << QString::fromUtf8("a\x1b[2Jb\x7f") << "a\\x1b[2Jb\\x7f";
+    QTest::newRow("C1 and line separator") << QString(QChar(0x85)) + QChar(0x2028) << "\\x85\\u2028";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestTextHelpers::escapeControlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(EscapeControlCharacters(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestTextHelpers)
