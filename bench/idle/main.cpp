@@ -2,6 +2,7 @@
 // tick with nothing changed and of one with one changed file, each against a whole scan of the same
 // tree in the same run, and the resident memory the watcher holds per watched file.
 #include "engine/FolderScanner.h"
+#include "engine/TransferredState.h"
 #include "support/BenchTree.h"
 #include "support/EngineRig.h"
 
@@ -99,6 +100,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A tick that changed something also writes the transferred state (when a state file is set).
+    TransferredState state{root, false, rig.cycle().PreviousSnapshot(), {}};
+    const QString stateFile = rig.tree.path(QStringLiteral("zustand/bench.zustand"));
+    std::vector<double> saveMs;
+    for (int i = 0; i < 3; ++i)
+        saveMs.push_back(CpuOf([&] { ok = SaveTransferredState(stateFile, state) && ok; }));
+    if (!ok) {
+        out << "Fehler: der Stand konnte nicht geschrieben werden." << Qt::endl;
+        return 1;
+    }
+
     const double scan = Median(scanMs);
     const double idle = Median(idleMs) / scan;
     const double change = Median(changeMs) / scan;
@@ -111,6 +123,8 @@ int main(int argc, char** argv)
         << (idle <= 0.01 ? "erreicht" : "VERFEHLT") << Qt::endl;
     out << "  Takt mit einer Aenderung / Scan:  " << change * 100 << " % (Ziel <= 5 %) "
         << (change <= 0.05 ? "erreicht" : "VERFEHLT") << Qt::endl;
+    out << "  dazu Stand schreiben / Scan:      " << Median(saveMs) / scan * 100
+        << " % (nur nach einer Aenderung, mit Zustandsdatei)" << Qt::endl;
     out << qSetRealNumberPrecision(0);
     out << "  Speicher je ueberwachter Datei:   " << perFile << " Byte (Ziel <= 200) "
         << (perFile <= 200 ? "erreicht" : "VERFEHLT") << Qt::endl;

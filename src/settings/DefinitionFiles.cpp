@@ -143,6 +143,11 @@ void DefinitionFiles::ReadSettings(SettingsMode mode)
     const bool textsFromFile = mode == Load && !parts.isEmpty();
     for (int i = 0; i < TextFieldCount; ++i)
         m_settings.setText(i, textsFromFile && i < parts.size() ? parts[i] : WatchSettings::defaultText(i));
+    // Folders are tidied once here, as the window's entry checks tidy what is typed, so a hand-edited
+    // file reaches the engine in the same form ("/srv/web/" and "/web").
+    if (!m_settings.localDir().isEmpty())
+        m_settings.setText(LocalDir, TidyLocalDir(m_settings.localDir()));
+    m_settings.setText(RemoteDir, TidyRemoteDir(m_settings.remoteDir()));
     // The autostart switch follows the registered entries only for settings that came from a file.
     if (textsFromFile)
         m_settings.setSwitch(Switch::AutoStart, m_autostart.HasAutostartEntry(m_currentDefinitionFile));

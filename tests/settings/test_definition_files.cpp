@@ -180,6 +180,7 @@ private slots:
     void saveIntoMissingFolderIsReported();
     void byteOrderMarkIsRecognised();
     void resumeIsOnForNewFilesOnly();
+    void foldersAreTidiedOnLoad();
     void saveWhereNoFileCanBeMadeRewritesInPlace();
     void saveByRootKeepsOwnerAndGroup();
     void saveThatCannotFinishLeavesTheFileAsItWas();
@@ -305,8 +306,9 @@ void TestDefinitionFiles::textParts_data()
     QTest::addColumn<QStringList>("expected"); // empty entries mean the field's default
     QTest::newRow("two parts without final TAB") << "a\tb" << QStringList{"a", "b"};
     QTest::newRow("eight empty parts") << "\t\t\t\t\t\t\t\t" << QStringList(8, "");
+    // The local folder (part 4) is tidied on loading.
     QTest::newRow("parts beyond the eighth are ignored")
-        << "0\t1\t2\t3\t4\t5\t6\t7\t8\t9" << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"};
+        << "0\t1\t2\t3\t4\t5\t6\t7\t8\t9" << QStringList{"0", "1", "2", "3", "4/", "5", "6", "7"};
     QTest::newRow("one part") << "nur" << QStringList{"nur"};
 }
 
@@ -624,6 +626,17 @@ void TestDefinitionFiles::resumeIsOnForNewFilesOnly()
     f.settings.setSwitch(Switch::Resume, true);
     f.loadFrom(fresh);
     QVERIFY(!f.settings.resume());
+}
+
+void TestDefinitionFiles::foldersAreTidiedOnLoad()
+{
+    Fixture f;
+    // As a hand-edited or a Windows-made file may hold them.
+    const QString plain = QStringLiteral("ftp.example.org\t\\web\\\tich\tgeheim\t/srv/web\t.htm\t\t.gif\t");
+    const QString path = f.tree.file("hand.ftplw", "[Common]\r\n" + StoredTexts(plain));
+    f.loadFrom(path);
+    QCOMPARE(f.settings.localDir(), QStringLiteral("/srv/web/"));
+    QCOMPARE(f.settings.remoteDir(), QStringLiteral("/web"));
 }
 
 void TestDefinitionFiles::saveWhereNoFileCanBeMadeRewritesInPlace()
