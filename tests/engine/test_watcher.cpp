@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -70,6 +69,7 @@ class TestWatcher : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void helpExplainsItself();
     void missingDefinitionFileEndsWithStatus2();
     void incompleteSettingsEndWithStatus2();
@@ -107,6 +107,13 @@ private:
         return path;
     }
     QString logFile() const { return m_tree->path(QStringLiteral("protokoll.txt")); }
+    // The watcher of a build tree keeps its data, the transferred state too, beside itself.
+    static QString stateFileOf(const QString& definition)
+    {
+        return StateFileFor(
+            definition,
+            StateFolder(QFileInfo(QStringLiteral(LADEWART_WATCH_BINARY)).absolutePath() + QLatin1Char('/')));
+    }
     QStringList arguments(const QString& definition) const
     {
         return {QStringLiteral("--log"), logFile(), definition};
@@ -140,6 +147,12 @@ private:
 void TestWatcher::initTestCase()
 {
     QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
+}
+
+void TestWatcher::cleanup()
+{
+    // Every run keeps a state for its definition file; the test's file is gone after the test.
+    QFile::remove(stateFileOf(m_tree->path(QStringLiteral("Kunde A.ftplw"))));
 }
 
 void TestWatcher::init()
@@ -350,12 +363,7 @@ void TestWatcher::onceAndDryRun()
     QVERIFY(WriteFile(remoteFile(QStringLiteral("a.htm")), "x"));
     QVERIFY(WriteFile(remoteFile(QStringLiteral("weg.htm")), "x"));
     const QString definition = writeDefinition();
-    // The watcher of a build tree keeps its data beside itself.
-    const QString stateFile =
-        StateFileFor(definition, StateFolder(QFileInfo(QStringLiteral(LADEWART_WATCH_BINARY)).absolutePath() +
-                                             QLatin1Char('/')));
-    QFile::remove(stateFile);
-    const auto removeState = qScopeGuard([&] { QFile::remove(stateFile); });
+    const QString stateFile = stateFileOf(definition);
     const auto runOnce = [&](const QStringList& options) {
         Watcher watcher(options + arguments(definition));
         const bool finished = watcher.finish();
@@ -400,10 +408,7 @@ void TestWatcher::onceAndDryRun()
 void TestWatcher::closedOutputAndNoCoreDumps()
 {
     const QString definition = writeDefinition();
-    const QString stateFile =
-        StateFileFor(definition, StateFolder(QFileInfo(QStringLiteral(LADEWART_WATCH_BINARY)).absolutePath() +
-                                             QLatin1Char('/')));
-    const auto removeState = qScopeGuard([&] { QFile::remove(stateFile); });
+    const QString stateFile = stateFileOf(definition);
     Watcher watcher(arguments(definition));
     QVERIFY(waitUntilWatching(watcher));
     QFile limits(QStringLiteral("/proc/%1/limits").arg(watcher.process().processId()));
