@@ -22,10 +22,11 @@ constexpr int WaitMs = 30000;
 class Watcher
 {
 public:
-    explicit Watcher(const QStringList& arguments, const QString& workingDirectory = {})
+    explicit Watcher(const QStringList& arguments, const QString& workingDirectory = {},
+                     const QString& program = QStringLiteral(LADEWART_WATCH_BINARY))
     {
         m_process.setWorkingDirectory(workingDirectory);
-        m_process.start(QStringLiteral(LADEWART_WATCH_BINARY), arguments);
+        m_process.start(program, arguments);
     }
     ~Watcher()
     {
@@ -82,6 +83,7 @@ private slots:
     void massDeletionIsHeld();
     void onceAndDryRun();
     void closedOutputAndNoCoreDumps();
+    void watchLimitMeansPolling();
 
 private:
     // Writes the definition file the way the desktop program saves one.
@@ -435,6 +437,42 @@ void TestWatcher::closedOutputAndNoCoreDumps()
     const QStringList log = LogTexts(logFile());
     QCOMPARE(log.last(), QStringLiteral("FTP-Ladewart beendet."));
     QCOMPARE(log.filter(QStringLiteral("Probelauf, nicht ausgeführt: Starte Upload von ")).size(), 1);
+}
+
+void TestWatcher::watchLimitMeansPolling()
+{
+    // A user namespace has a watch limit of its own, so a low one there leaves the machine alone.
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("-U"), QStringLiteral("-r"), QStringLiteral("true")});
+    if (!probe.waitForFinished(WaitMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP("no user namespaces here");
+    for (int i = 0; i < 5; ++i) {
+        const QString relative = QStringLiteral("d%1/a.htm").arg(i);
+        watched(relative);
+        QVERIFY(WriteFile(remoteFile(relative), "x"));
+    }
+    const QString definition = writeDefinition();
+    Watcher watcher({QStringLiteral("-U"), QStringLiteral("-r"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("echo 3 > /proc/sys/user/max_inotify_watches && exec \"$0\" \"$@\""),
+                     QStringLiteral(LADEWART_WATCH_BINARY), QStringLiteral("--log"), logFile(), definition},
+                    {}, QStringLiteral("unshare"));
+    QVERIFY2(waitUntilWatching(watcher), qPrintable(watcher.err()));
+
+    // Changes still arrive, found by scanning the whole folder at every tick.
+    watched(QStringLiteral("d4/a.htm"), "neu");
+    QVERIFY(m_tree->touch(QStringLiteral("watched/d4/a.htm")));
+    QTRY_COMPARE_WITH_TIMEOUT(FileContent(remoteFile(QStringLiteral("d4/a.htm"))), QByteArray("neu"), WaitMs);
+    watched(QStringLiteral("d3/a.htm"), "neu");
+    QVERIFY(m_tree->touch(QStringLiteral("watched/d3/a.htm")));
+    QTRY_COMPARE_WITH_TIMEOUT(FileContent(remoteFile(QStringLiteral("d3/a.htm"))), QByteArray("neu"), WaitMs);
+    watcher.process().terminate();
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+    // Said once, with the setting that raises the limit.
+    const QStringList said = LogTexts(logFile()).filter(QStringLiteral("fs.inotify.max_user_watches"));
+    QCOMPARE(said.size(), 1);
+    QVERIFY(said.at(0).startsWith(QStringLiteral("Änderungsmeldungen unvollständig: ")));
 }
 
 QTEST_GUILESS_MAIN(TestWatcher)
