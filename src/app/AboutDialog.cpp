@@ -38,6 +38,7 @@ AboutDialog::AboutDialog(std::function<void()> openMakerSite, std::function<void
 
     auto* description = new QLabel(Description());
     description->setObjectName(QStringLiteral("AboutDescription"));
+    description->setWordWrap(true);
     auto* maker = new QLabel(MakerName());
 
     auto* texts = new QVBoxLayout;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace ladewart {
 
@@ -111,6 +112,8 @@ void ApplicationShell::Form_Load(const QStringList& arguments)
     m_definitions.SaveLoadSettings(Load);
     m_log.WriteStarted(m_definitions.CurrentDefinitionFile());
     m_window->adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_window->fitTo(screen->availableGeometry());
     RestoreWindowPlacement(*m_window, 0, 0);
     m_definitions.setSettingsReady(true);
 

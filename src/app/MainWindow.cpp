@@ -119,7 +119,8 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
 
     auto* central = new QWidget;
     auto* layout = new QHBoxLayout(central);
-    layout->addWidget(BuildPictures());
+    m_pictures = BuildPictures();
+    layout->addWidget(m_pictures);
     layout->addWidget(BuildFrame(), 1);
     setCentralWidget(central);
 
@@ -127,6 +128,8 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
     bar->setObjectName(QStringLiteral("SBar"));
     m_statusText = new QLabel;
     m_statusText->setObjectName(QStringLiteral("SBarText"));
+    // Off the window's edge.
+    m_statusText->setContentsMargins(6, 0, 6, 0);
     bar->addWidget(m_statusText, 1);
     setStatusBar(bar);
 
@@ -251,8 +254,9 @@ QWidget* MainWindow::BuildFrame()
     };
 
     // Rows 1 to 5: server, user, password, local folder (with the folder button), remote folder.
+    // Narrow enough for a small screen; fitTo gives them more where there is room.
     for (int index : {ServerName, UserName, Password, LocalDir, RemoteDir})
-        MakeTextBox(index)->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+        MakeTextBox(index)->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 12);
     auto* password = m_boxes[Password];
     password->setEchoMode(QLineEdit::Password);
     auto* stars = new PasswordStarStyle;
@@ -324,6 +328,9 @@ QWidget* MainWindow::BuildFrame()
     label(Text("Än&derungen seit dem letzten Lauf übertragen"), resume, row + 3, 3);
     grid->addWidget(resume, row + 3, 4);
 
+    // Every row as high as a text field, so that rows of switches are spaced like the others.
+    for (int used = 0; used < row + 4; ++used)
+        grid->setRowMinimumHeight(used, m_boxes[ServerName]->sizeHint().height());
     grid->setRowStretch(row + 4, 1);
     m_grid = grid;
     return frame;
@@ -394,6 +401,39 @@ void MainWindow::FillCaseList(const QStringList& texts)
 {
     m_caseList->addItems(texts);
     m_caseList->setCurrentIndex(m_settings.ulCase());
+}
+
+void MainWindow::fitTo(const QRect& available)
+{
+    // The window manager's frame comes on top of the window's own size; before the window is shown
+    // it is not known, so room for a title bar and borders is kept.
+    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(8, 32);
+    const QSize room = available.size() - frame;
+    const auto fits = [this, &room] {
+        for (QLayout* changed : {static_cast<QLayout*>(m_grid), centralWidget()->layout(), layout()}) {
+            changed->invalidate();
+            changed->activate();
+        }
+        return minimumSizeHint().width() <= room.width() && minimumSizeHint().height() <= room.height();
+    };
+    // First the long labels wrap; then the pictures, which only decorate, give way to tighter rows.
+    if (!fits()) {
+        for (QLabel* label : m_grid->parentWidget()->findChildren<QLabel*>())
+            label->setWordWrap(true);
+    }
+    if (!fits()) {
+        m_pictures->hide();
+        findChild<QToolBar*>(QStringLiteral("Toolbar1"))->setIconSize(QSize(16, 16));
+        m_grid->setVerticalSpacing(2);
+        m_grid->setContentsMargins(6, 2, 6, 2);
+        centralWidget()->layout()->setContentsMargins(4, 2, 4, 2);
+        fits();
+    }
+    // Paths and type lists read best in wide text fields.
+    const int roomyFields = fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40;
+    const QSize wanted(sizeHint().width() + roomyFields - m_boxes[ServerName]->minimumWidth(),
+                       sizeHint().height());
+    resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 void MainWindow::HideImage2()

@@ -39,6 +39,10 @@ public:
     void FillIntervalList(const QStringList& texts);
     void FillCaseList(const QStringList& texts);
 
+    // Sizes the window for the screen's available area: roomy text fields where there is room,
+    // no pictures and tighter rows where the full layout would not fit.
+    void fitTo(const QRect& available);
+
     // Image2 stays hidden for the whole run.
     void HideImage2();
 
@@ -96,6 +100,7 @@ private:
     QComboBox* m_caseList = nullptr;
     QLabel* m_statusText = nullptr;
     QGridLayout* m_grid = nullptr;
+    QWidget* m_pictures = nullptr;
     QPointer<QWidget> m_focusWhileDisabled;
     bool m_unloading = false;
 };

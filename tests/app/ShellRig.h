@@ -15,11 +15,14 @@
 #include "support/ManualTicker.h"
 #include "support/TempTree.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <memory>
@@ -34,6 +37,28 @@ inline void PrepareWindowTests(const QString& settingsFolder)
     FileDialogs::setAnsweringAutomatically(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder);
+}
+
+// Runs a window test program on an offscreen screen of this size in device pixels, shown at this
+// scale factor; the screen is set up before the application is made.
+template <typename Test> int RunOnScreen(int argc, char* argv[], QSize size, const char* scale)
+{
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QStringLiteral(R"({"screens": [{"name": "S", "x": 0, "y": 0, "width": %1, "height": %2,
+                                  "logicalDpi": 96, "logicalBaseDpi": 96}]})")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .toLatin1()) < 0)
+        return 1;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    qputenv("QT_SCALE_FACTOR", scale);
+    QApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 // Forgets the stored window position and everything the dialog seams still hold.

@@ -301,8 +301,13 @@ void TestMainWindow::textsLabelsAndBoxesAreNotCut()
     for (QLabel* label : labels) {
         if (!label->isVisible() || label->text().isEmpty())
             continue;
-        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
-        QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(label->text()));
+        // A label that wraps needs its height for its width; one that does not, its whole width.
+        if (label->wordWrap())
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        else
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        QVERIFY2(label->wordWrap() || label->height() >= label->sizeHint().height(),
+                 qPrintable(label->text()));
     }
     const QList<QComboBox*> lists = rig->window().findChildren<QComboBox*>();
     for (QComboBox* list : lists)
@@ -402,5 +407,9 @@ void TestMainWindow::pictureClickOpensMakerSite()
     QCOMPARE(rig.opened.at(1), QUrl(HelpLinks::MakerSite()));
 }
 
-QTEST_MAIN(TestMainWindow)
+int main(int argc, char* argv[])
+{
+    // An ordinary desktop screen.
+    return RunOnScreen<TestMainWindow>(argc, argv, QSize(1920, 1080), "1");
+}
 #include "test_main_window.moc"
