@@ -1,25 +1,32 @@
-// Uploads small files one session per file to the loopback server, with our operation and with a
-// loop of the system curl (one process per file), and prints files per second and the ratio.
-#include "ftp/FtpOperations.h"
+// Uploads 500 changed small files through the real path (poll cycle, jobs, log) and, against the
+// same server in the same run, with `lftp mirror -R --parallel=1`; prints files per second and the
+// ratio for plain loopback and for a server that delays every reply by 10 ms.
+#include "support/EngineRig.h"
 #include "support/FtpTestServer.h"
-#include "support/TempTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 using namespace ladewart;
-using ladewart::test::FtpTestServer;
-using ladewart::test::TempTree;
+using namespace ladewart::test;
 
 namespace {
 
-constexpr int fileCount = 200;
+constexpr int fileCount = 500;
 constexpr int fileSize = 2048;
+
+struct Condition
+{
+    const char* name;
+    FtpTestServer::Quirks quirks;
+};
 
 int Fail(const QString& why)
 {
@@ -32,64 +39,101 @@ double FilesPerSecond(qint64 nanoseconds)
     return fileCount / (double(nanoseconds) / 1e9);
 }
 
+bool AllArrived(const FtpTestServer& server, const QString& folder)
+{
+    return QDir(server.localPath(folder)).entryList(QDir::Files).size() == fileCount;
+}
+
+// Our side: a watched folder gains 500 files, and one poll cycle sends them. Nanoseconds, or none.
+std::optional<qint64> Ours(const FtpTestServer& server, QString& error)
+{
+    EngineRig rig;
+    rig.useServer(server, QStringLiteral("/ours"));
+    rig.settings.setSwitch(Switch::Passiv, true);
+    // Binary, as lftp sends them.
+    rig.settings.setText(TextTypes, QStringLiteral(".txt"));
+    rig.settings.setText(BinaryTypes, QStringLiteral(".htm"));
+    if (!rig.activate()) {
+        error = QStringLiteral("monitoring did not start");
+        return std::nullopt;
+    }
+    for (int i = 0; i < fileCount; ++i)
+        rig.watchedFile(QStringLiteral("datei-%1.htm").arg(i, 3, 10, QLatin1Char('0')),
+                        QByteArray(fileSize, char('a' + i % 26)));
+    QElapsedTimer clock;
+    clock.start();
+    rig.cycle().PollFileSystem();
+    const qint64 elapsed = clock.nsecsElapsed();
+    if (!AllArrived(server, QStringLiteral("/ours"))) {
+        error = QStringLiteral("not all files arrived: ") + rig.logTexts().join(QLatin1Char('\n')).right(500);
+        return std::nullopt;
+    }
+    return elapsed;
+}
+
+// The reference: lftp mirrors the same kind of folder over one connection.
+std::optional<qint64> Lftp(const FtpTestServer& server, QString& error)
+{
+    TempTree local;
+    for (int i = 0; i < fileCount; ++i)
+        local.file(QStringLiteral("quelle/datei-%1.htm").arg(i, 3, 10, QLatin1Char('0')),
+                   QByteArray(fileSize, char('a' + i % 26)));
+    const QString script = QStringLiteral("set ftp:ssl-allow no; set net:max-retries 1; "
+                                          "mirror -R --parallel=1 \"%1\" /lftp; quit")
+                               .arg(local.path(QStringLiteral("quelle")));
+    QElapsedTimer clock;
+    clock.start();
+    QProcess lftp;
+    lftp.start(QStringLiteral("lftp"),
+               {QStringLiteral("-u"), FtpTestServer::user() + QLatin1Char(',') + FtpTestServer::password(),
+                QStringLiteral("-p"), QString::number(server.port()), QStringLiteral("-e"), script,
+                QStringLiteral("127.0.0.1")});
+    if (!lftp.waitForFinished(600000) || lftp.exitStatus() != QProcess::NormalExit || lftp.exitCode() != 0) {
+        error = QStringLiteral("lftp failed: ") + QString::fromLocal8Bit(lftp.readAllStandardError());
+        return std::nullopt;
+    }
+    const qint64 elapsed = clock.nsecsElapsed();
+    if (!AllArrived(server, QStringLiteral("/lftp"))) {
+        error = QStringLiteral("not all of lftp's files arrived");
+        return std::nullopt;
+    }
+    return elapsed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (QStandardPaths::findExecutable(QStringLiteral("lftp")).isEmpty())
+        return Fail(QStringLiteral("lftp is not installed (scripts/install-deps installs it)"));
 
-    FtpTestServer server;
-    if (!server.start())
-        return Fail(server.errorText());
-    TempTree local;
-    QStringList names;
-    for (int i = 0; i < fileCount; ++i) {
-        names << QStringLiteral("datei-%1.htm").arg(i, 3, 10, QLatin1Char('0'));
-        local.file(names.last(), QByteArray(fileSize, char('a' + i % 26)));
+    const Condition conditions[] = {
+        {"plain loopback", {}},
+        {"every reply 10 ms late", {.replyDelayMilliseconds = 10}},
+    };
+    std::printf("upload of %d changed files of %d bytes, one connection, passive\n", fileCount, fileSize);
+    bool met = true;
+    for (const Condition& condition : conditions) {
+        FtpTestServer server;
+        server.setQuirks(condition.quirks);
+        if (!server.start())
+            return Fail(server.errorText());
+        QString error;
+        const std::optional<qint64> ours = Ours(server, error);
+        if (!ours)
+            return Fail(error);
+        const std::optional<qint64> lftp = Lftp(server, error);
+        if (!lftp)
+            return Fail(error);
+        const double oursRate = FilesPerSecond(*ours);
+        const double lftpRate = FilesPerSecond(*lftp);
+        met = met && oursRate >= lftpRate;
+        std::printf("%s:\n", condition.name);
+        std::printf("  ours (poll cycle, jobs, log): %8.1f files/s\n", oursRate);
+        std::printf("  lftp mirror -R --parallel=1:  %8.1f files/s\n", lftpRate);
+        std::printf("  ratio ours / lftp: %.2f (target: at least 1.00) %s\n", oursRate / lftpRate,
+                    oursRate >= lftpRate ? "met" : "MISSED");
     }
-    for (const QString& folder : {QStringLiteral("/ours"), QStringLiteral("/curl")})
-        QDir().mkpath(server.localPath(folder));
-
-    QElapsedTimer clock;
-    clock.start();
-    for (const QString& name : names) {
-        QString text;
-        if (ZQFTPSingleFileUpload(server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
-                                  false, true, local.path(name), QStringLiteral("/ours"), name, text) != 0)
-            return Fail(text);
-    }
-    const qint64 oursNs = clock.nsecsElapsed();
-
-    // %2F makes the folder absolute; singlecwd gives the same one folder change ours makes.
-    const QString url = QStringLiteral("ftp://127.0.0.1:%1/%2Fcurl/").arg(server.port());
-    const QString credentials = FtpTestServer::user() + QLatin1Char(':') + FtpTestServer::password();
-    clock.restart();
-    for (const QString& name : names) {
-        QProcess curl;
-        curl.start(QStringLiteral("curl"),
-                   {QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--ftp-method"),
-                    QStringLiteral("singlecwd"), QStringLiteral("--user"), credentials, QStringLiteral("-T"),
-                    local.path(name), url});
-        if (!curl.waitForFinished(60000) || curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0)
-            return Fail(QStringLiteral("curl failed on %1: %2")
-                            .arg(name, QString::fromLocal8Bit(curl.readAllStandardError())));
-    }
-    const qint64 curlNs = clock.nsecsElapsed();
-
-    for (const QString& folder : {QStringLiteral("/ours"), QStringLiteral("/curl")}) {
-        const qsizetype arrived = QDir(server.localPath(folder)).entryList(QDir::Files).size();
-        if (arrived != fileCount)
-            return Fail(
-                QStringLiteral("%1 of %2 files arrived in %3").arg(arrived).arg(fileCount).arg(folder));
-    }
-
-    const double ours = FilesPerSecond(oursNs);
-    const double reference = FilesPerSecond(curlNs);
-    std::printf("upload of %d files of %d bytes, one session per file, loopback, passive\n", fileCount,
-                fileSize);
-    std::printf("  ours (ZQFTPSingleFileUpload): %8.1f files/s\n", ours);
-    std::printf("  curl (one process per file):  %8.1f files/s\n", reference);
-    std::printf("  ratio ours / curl: %.2f (target: at least 1.00) %s\n", ours / reference,
-                ours >= reference ? "met" : "MISSED");
-    return 0;
+    return met ? 0 : 2;
 }

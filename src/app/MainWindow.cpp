@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProxyStyle>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -292,6 +293,22 @@ QWidget* MainWindow::BuildFrame()
     noSubDir->setToolTip(subfolderTip);
     grid->itemAtPosition(3, 3)->widget()->setToolTip(subfolderTip);
 
+    // The transport: encryption, safe uploads, missing subfolders.
+    m_tlsList = MakeList(QStringLiteral("TlsList"), &WatchSettings::setTlsMode);
+    {
+        // Filled before it is bound: a first entry must not overwrite the setting.
+        const QSignalBlocker quiet(m_tlsList);
+        m_tlsList->addItems({Text("Keine (FTP)"), Text("FTPS explizit (AUTH TLS)"), Text("FTPS implizit")});
+    }
+    label(Text("Vers&chlüsselung: "), m_tlsList, 1, 3);
+    grid->addWidget(m_tlsList, 1, 4);
+    QCheckBox* tempUpload = MakeCheckBox(QStringLiteral("TempUploadChk"), Switch::TempUpload);
+    label(Text("Sic&her hochladen (temporärer Name): "), tempUpload, 2, 3);
+    grid->addWidget(tempUpload, 2, 4);
+    QCheckBox* mkDirs = MakeCheckBox(QStringLiteral("MkDirsChk"), Switch::MkDirs);
+    label(Text("Fehlende Unter&ordner anlegen: "), mkDirs, 4, 3);
+    grid->addWidget(mkDirs, 4, 4);
+
     // Rows 6 to 8: the wide boxes.
     int row = 5;
     for (int index : {TextTypes, BinaryTypes, IgnorePatterns})
@@ -389,6 +406,8 @@ void MainWindow::BindSettings()
 
     connect(&m_settings, &WatchSettings::intervalChanged, m_intervalList, &QComboBox::setCurrentIndex);
     connect(&m_settings, &WatchSettings::ulCaseChanged, m_caseList, &QComboBox::setCurrentIndex);
+    m_tlsList->setCurrentIndex(m_settings.tlsMode());
+    connect(&m_settings, &WatchSettings::tlsModeChanged, m_tlsList, &QComboBox::setCurrentIndex);
 }
 
 void MainWindow::FillIntervalList(const QStringList& texts)

@@ -98,6 +98,7 @@ private:
     std::array<QLabel*, 3> m_images{};
     QComboBox* m_intervalList = nullptr;
     QComboBox* m_caseList = nullptr;
+    QComboBox* m_tlsList = nullptr;
     QLabel* m_statusText = nullptr;
     QGridLayout* m_grid = nullptr;
     QWidget* m_pictures = nullptr;

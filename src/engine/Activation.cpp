@@ -90,8 +90,13 @@ void Activation::SetWatchActive(bool quiet)
         m_ui.setWatchControlsEnabled(false);
         m_ticker.stop();
         if (m_settings.watchActive()) {
-            if (!quiet)
+            if (!quiet) {
                 m_log.WriteLog(QStringLiteral("FTP-Ladewart aktiviert."));
+                if (m_settings.tlsMode() == 0)
+                    m_log.WriteLog(QStringLiteral("Hinweis: Die Verbindung zu ") + m_settings.serverName() +
+                                   QStringLiteral(" ist unverschlüsselt; Passwort und Dateien gehen im "
+                                                  "Klartext über das Netz."));
+            }
             // A failed priming scan leaves no baseline; the due ticks then try again before any cycle.
             m_cycle.Prime();
             m_tickCounter = 0;
@@ -110,9 +115,7 @@ void Activation::OnTick()
     if (m_tickBusy)
         return;
     m_tickBusy = true;
-    const QList<int>& seconds = IntervalSeconds();
-    const int interval = seconds.at(ClampOrDefault(m_settings.interval(), 0, int(seconds.size()) - 1, 0));
-    if (m_tickCounter % interval == 0)
+    if (m_tickCounter % IntervalSecondsAt(m_settings.interval()) == 0)
         m_cycle.PollFileSystem();
     m_tickBusy = false;
 }

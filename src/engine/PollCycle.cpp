@@ -7,7 +7,9 @@
 #include "engine/TransferJob.h"
 #include "engine/TransferredState.h"
 #include "engine/UserInterface.h"
+#include "ftp/FtpConnection.h"
 #include "log/ActivityLog.h"
+#include "settings/ChoiceLists.h"
 #include "settings/WatchSettings.h"
 #include "util/EventPump.h"
 #include "util/PathHelpers.h"
@@ -23,6 +25,9 @@ constexpr qsizetype MassDeletionMinimum = 20;
 // Notifications can miss what no notification is sent for (a file system that sends none for some
 // changes); a whole scan at this distance at the latest catches it.
 constexpr qint64 WholeScanIntervalMs = 10 * 60 * 1000;
+
+// A failed upload is tried again at most this far apart.
+constexpr int longestRetryPauseSeconds = 300;
 
 QString UnreadableText(const QString& folder, const QString& error)
 {
@@ -49,6 +54,8 @@ void PollCycle::PollFileSystem()
     m_pollBusy = true;
     m_abandon = false;
     RunCycle();
+    // Idle monitoring holds no connection.
+    m_job.EndCycle();
     m_pollBusy = false;
     m_abandon = false;
     ReleaseRequests();
@@ -81,8 +88,10 @@ void PollCycle::ReleaseRequests()
 
 void PollCycle::AbandonCycle()
 {
-    if (m_pollBusy)
-        m_abandon = true;
+    if (!m_pollBusy)
+        return;
+    m_abandon = true;
+    m_job.Cancel();
 }
 
 bool PollCycle::Prime()
@@ -96,6 +105,7 @@ bool PollCycle::Prime()
     m_watchLimitLogged = false;
     m_held.clear();
     m_declinedHold = -1;
+    m_retries.clear();
     if (m_settings.resume() && ResumeFromState())
         return true;
     m_hasBaseline = ScanWhole(fresh);
@@ -285,7 +295,11 @@ void PollCycle::ReportUnreadable(const ScanResult& result, const FolderSnapshot&
 bool PollCycle::UploadPhase()
 {
     m_uploadedTargets.clear();
-    for (const FolderPair& pair : PairFolders(m_previous, m_current, m_compared, PairOrder::Current)) {
+    // Folders with a retry due are looked at even when nothing in them changed.
+    QSet<QString> compared = m_compared;
+    for (auto retry = m_retries.cbegin(); retry != m_retries.cend(); ++retry)
+        compared.insert(retry->folder);
+    for (const FolderPair& pair : PairFolders(m_previous, m_current, compared, PairOrder::Current)) {
         SnapshotIndex previous(m_previous.FilePaths, pair.previousBegin, pair.previousEnd);
         for (qsizetype i = pair.currentBegin; i < pair.currentEnd; ++i) {
             m_pump.PumpEvents(0);
@@ -293,13 +307,55 @@ bool PollCycle::UploadPhase()
                 return false;
             const qsizetype expected = i - pair.currentBegin + pair.previousBegin;
             const qsizetype partner = previous.find(m_current.FilePaths.at(i), expected);
-            if (partner >= 0 && m_previous.FileTimes.at(partner) == m_current.FileTimes.at(i))
+            const bool unchanged =
+                partner >= 0 && m_previous.FileTimes.at(partner) == m_current.FileTimes.at(i);
+            if (unchanged && !RetryDue(m_current.FilePaths.at(i)))
                 continue;
+            if (!unchanged) // a new version starts with a clean record
+                m_retries.remove(m_current.FilePaths.at(i));
             if (!Transfer(m_current.FilePaths.at(i), TransferKind::Upload))
                 return false;
         }
     }
+    ForgetVanishedRetries();
     return true;
+}
+
+bool PollCycle::RetryDue(const QString& path)
+{
+    const auto retry = m_retries.find(path);
+    if (retry == m_retries.end())
+        return false;
+    if (retry->cyclesToWait == 0)
+        return true;
+    --retry->cyclesToWait;
+    return false;
+}
+
+void PollCycle::NoteUpload(const QString& path, JobOutcome outcome)
+{
+    if (outcome != JobOutcome::Failed) {
+        m_retries.remove(path);
+        return;
+    }
+    // Pauses of 0, 1, 3, 7 ... cycles, up to a few minutes: a transient fault heals soon, a lasting
+    // one does not fill the log.
+    const int interval = IntervalSecondsAt(m_settings.interval());
+    const int longest = qMax(0, longestRetryPauseSeconds / qMax(1, interval) - 1);
+    Retry& retry = m_retries[path];
+    QString name;
+    SplitPath(path, retry.folder, name);
+    retry.cyclesToWait = qMin(longest, (1 << qMin(retry.failures, 16)) - 1);
+    ++retry.failures;
+}
+
+void PollCycle::ForgetVanishedRetries()
+{
+    if (m_retries.isEmpty())
+        return;
+    const QSet<QString> present(m_current.FilePaths.begin(), m_current.FilePaths.end());
+    for (auto retry = m_retries.begin(); retry != m_retries.end();)
+        retry = present.contains(retry.key()) ? std::next(retry) : m_retries.erase(retry);
 }
 
 bool PollCycle::DeletePhase()
@@ -377,25 +433,31 @@ bool PollCycle::Transfer(const QString& path, TransferKind kind)
     bool binary = false;
     if (!IsKnownFileType(m_settings, path, binary) || !IsNotIgnored(m_settings, path))
         return true;
+    const ChangeRecord change = m_job.DescribeChange(path, kind, binary);
+    // A watched folder that a server serves back holds our temporary names for a moment.
+    if (FtpConnection::isTemporaryName(change.target.remoteName))
+        return true;
     // With a name-case choice a renamed file can map to the very name just uploaded (A.htm and
     // a.htm both become a.htm); deleting that would remove the file the folder still holds.
-    const RemoteTarget target = m_job.MapToRemote(path);
-    const QString remotePath = target.remoteFolder + QLatin1Char('/') + target.remoteName;
+    const QString remotePath = change.target.remoteFolder + QLatin1Char('/') + change.target.remoteName;
     if (kind == TransferKind::Upload)
         m_uploadedTargets.insert(remotePath);
     else if (m_uploadedTargets.contains(remotePath))
         return true;
     if (m_dryRun) {
-        const QString line =
-            QStringLiteral("Probelauf, nicht ausgeführt: ") + m_job.StartLine(path, kind, binary, target);
+        const QString line = QStringLiteral("Probelauf, nicht ausgeführt: ") + m_job.StartLine(change);
         m_ui.setStatusBarText(line);
         m_log.WriteLog(line);
         return true;
     }
-    const int result = m_job.HandleChangedFile(path, kind, binary);
+    const JobOutcome outcome = m_job.HandleChangedFile(change);
+    if (kind == TransferKind::Upload)
+        NoteUpload(path, outcome);
     // As a window repaints after a transfer: a click or a stop request gets in before the next file.
     m_pump.processEvents();
-    if (result == 0 || m_settings.ignoreErrors())
+    if (outcome == JobOutcome::Cancelled)
+        return false;
+    if (outcome == JobOutcome::Done || m_settings.ignoreErrors())
         return true;
     // The stop clears the switch and the clock; the rest of this cycle is dropped and its scan not kept.
     if (onErrorStop)

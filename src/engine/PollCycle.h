@@ -24,6 +24,7 @@ class UserInterface;
 class WatchSettings;
 struct ScanResult;
 enum class TransferKind : int;
+enum class JobOutcome;
 
 class PollCycle
 {
@@ -52,7 +53,7 @@ public:
     // until it has returned. For the activation, whose baseline scan lets events run as well.
     void holdRequestsDuring(const std::function<void()>& work);
 
-    // Ends the running cycle after the job in hand, without taking its scan as the baseline.
+    // Ends the running cycle soon, cancelling the job in hand, without taking its scan as the baseline.
     void AbandonCycle();
 
     // Stops monitoring after an FTP error that is not ignored; the activation sets it.
@@ -90,6 +91,11 @@ private:
     bool IsDeletable(const QString& path) const;
     bool HoldDeletions(qsizetype count, qsizetype total);
     bool Transfer(const QString& path, TransferKind kind);
+    // Failed uploads (while errors are ignored) are tried again at later cycles, with growing pauses,
+    // until they succeed or the file changes or vanishes.
+    bool RetryDue(const QString& path);
+    void NoteUpload(const QString& path, JobOutcome outcome);
+    void ForgetVanishedRetries();
     void ReleaseRequests();
 
     WatchSettings& m_settings;
@@ -121,6 +127,13 @@ private:
     int m_holding = 0;                    // cycles and held work running, nested
     QList<std::function<void()>> m_whenIdle;
     QSet<QString> m_uploadedTargets; // remote paths the running cycle has uploaded
+    struct Retry
+    {
+        int failures = 0;
+        int cyclesToWait = 0;
+        QString folder; // with its final separator, as the scan names folders
+    };
+    QHash<QString, Retry> m_retries; // local paths whose upload failed
 };
 
 } // namespace ladewart

@@ -5,6 +5,7 @@
 #include "engine/UserInterface.h"
 #include "log/ActivityLog.h"
 #include "settings/WatchSettings.h"
+#include "util/EventPump.h"
 #include "util/PathHelpers.h"
 #include "util/TextHelpers.h"
 #include "util/TimeText.h"
@@ -17,10 +18,12 @@ const QString CrLf = QStringLiteral("\r\n");
 
 } // namespace
 
-TransferJob::TransferJob(const WatchSettings& settings, UserInterface& ui, SoundCues& sounds,
-                         ActivityLog& log, StatusDisplay& status)
+TransferJob::TransferJob(WatchSettings& settings, UserInterface& ui, SoundCues& sounds, ActivityLog& log,
+                         StatusDisplay& status, EventPump& pump)
     : m_settings(settings), m_ui(ui), m_sounds(sounds), m_log(log), m_status(status)
 {
+    // The window stays alive and a stop gets through while the server is slow or mute.
+    m_connection.setEventPump([&pump] { pump.processEvents(); });
 }
 
 QString TransferJob::ApplyNameCase(const QString& text) const
@@ -40,18 +43,22 @@ RemoteTarget TransferJob::MapToRemote(const QString& localPath) const
     // The folder entry adds the final separator on leaving the field; a folder that came from a
     // hand-edited file without it must not put a "/" in front of every relative folder.
     const QString localDir = WithTrailingBackslash(m_settings.localDir());
-    const QString remoteDir = m_settings.remoteDir();
+    const QString remoteDir = ConvertSlashes(m_settings.remoteDir(), int(SlashDirection::ToRemote));
     QString folder;
     QString name;
     SplitPath(localPath, folder, name);
 
     RemoteTarget target;
     target.remoteName = ApplyNameCase(name);
-    const QString relative = folder.mid(localDir.size());
-    const QString separator =
-        remoteDir != QLatin1String("/") && !relative.isEmpty() ? QStringLiteral("/") : QString();
-    target.remoteFolder =
-        ApplyNameCase(ConvertSlashes(remoteDir + separator + relative, int(SlashDirection::ToRemote)));
+    // The configured folder is the server's spelling: a case choice there would miss it on every
+    // server that tells letter cases apart.
+    const QString relative =
+        ApplyNameCase(ConvertSlashes(folder.mid(localDir.size()), int(SlashDirection::ToRemote)));
+    const bool below = !relative.isEmpty();
+    const QString separator = remoteDir != QLatin1String("/") && below ? QStringLiteral("/") : QString();
+    target.remoteFolder = remoteDir + separator + relative;
+    target.baseFolder = remoteDir.isEmpty() && below ? QStringLiteral("/") : remoteDir;
+    target.subfolders = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QLatin1Char slash('/');
     target.displayUrl =
         QStringLiteral("ftp://") + m_settings.serverName() +
@@ -60,67 +67,121 @@ RemoteTarget TransferJob::MapToRemote(const QString& localPath) const
     return target;
 }
 
-QString TransferJob::StartLine(const QString& localPath, TransferKind kind, bool binary,
-                               const RemoteTarget& target) const
+ChangeRecord TransferJob::DescribeChange(const QString& localPath, TransferKind kind, bool binary) const
 {
-    const QString action = kind == TransferKind::Upload ? QStringLiteral("Starte Upload von ") + localPath +
-                                                              QStringLiteral(" nach ") + target.displayUrl
-                                                        : QStringLiteral("Lösche Datei ") + target.displayUrl;
+    return {localPath, kind, binary, MapToRemote(localPath)};
+}
+
+QString TransferJob::StartLine(const ChangeRecord& change) const
+{
+    const QString& url = change.target.displayUrl;
+    const QString action =
+        change.kind == TransferKind::Upload
+            ? QStringLiteral("Starte Upload von ") + change.localPath + QStringLiteral(" nach ") + url
+            : QStringLiteral("Lösche Datei ") + url;
     return action + QStringLiteral(" (Mode: ") +
-           ChooseText(QStringLiteral("Binär"), binary, QStringLiteral("Ascii")) + QLatin1Char('/') +
+           ChooseText(QStringLiteral("Binär"), change.binary, QStringLiteral("Ascii")) + QLatin1Char('/') +
            ChooseText(QStringLiteral("Passiv"), m_settings.passive(), QStringLiteral("Aktiv")) +
            QLatin1Char(')');
 }
 
-int TransferJob::HandleChangedFile(const QString& localPath, TransferKind kind, bool binary)
+FtpEndpoint TransferJob::Endpoint() const
+{
+    FtpEndpoint endpoint;
+    endpoint.server = m_settings.serverName();
+    endpoint.user = m_settings.userName();
+    endpoint.password = m_settings.password();
+    endpoint.active = !m_settings.passive();
+    endpoint.tls = TlsMode(ClampOrDefault(m_settings.tlsMode(), 0, 2, 0));
+    endpoint.pinnedKey = m_settings.tlsPin();
+    endpoint.caFile = m_caFile;
+    endpoint.timeouts = m_timeouts;
+    return endpoint;
+}
+
+FtpResult TransferJob::Run(const ChangeRecord& change)
+{
+    // Read live at each job: a setting changed during the cycle takes effect at the next file.
+    m_connection.setEndpoint(Endpoint());
+    const RemoteTarget& target = change.target;
+    if (change.kind == TransferKind::Delete)
+        return m_connection.remove({target.remoteFolder, target.remoteName});
+    FtpUpload request;
+    request.localPath = change.localPath;
+    request.remoteFolder = target.remoteFolder;
+    request.remoteName = target.remoteName;
+    request.binary = change.binary;
+    request.viaTemporaryName = m_settings.tempUpload();
+    request.createFolders = m_settings.makeFolders();
+    request.baseFolder = target.baseFolder;
+    request.subfolders = target.subfolders;
+    return m_connection.upload(request);
+}
+
+JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
 {
     const QString localDir = m_settings.localDir();
-    if (localPath.left(localDir.size()).compare(localDir, Qt::CaseInsensitive) != 0)
-        return 0;
+    if (change.localPath.left(localDir.size()).compare(localDir, Qt::CaseInsensitive) != 0)
+        return JobOutcome::Done;
 
     m_status.showServerAccess();
-    const RemoteTarget target = MapToRemote(localPath);
-    const QString startLine = StartLine(localPath, kind, binary, target);
+    const QString& url = change.target.displayUrl;
+    const QString startLine = StartLine(change);
     m_ui.setStatusBarText(startLine);
     m_log.WriteLog(startLine);
 
-    const bool active = !m_settings.passive();
-    QString errorText;
-    int result = 0;
-    if (kind == TransferKind::Upload) {
+    const bool upload = change.kind == TransferKind::Upload;
+    if (upload && !FileExists(change.localPath)) {
         // A file gone since the scan was not sent, so it must not be reported as sent.
-        if (!FileExists(localPath)) {
-            m_ui.setStatusBarText(QStringLiteral("Upload von ") + target.displayUrl +
-                                  QStringLiteral(" übersprungen: Datei nicht mehr vorhanden") +
-                                  StatusTimeStamp());
-            m_log.WriteLog(QStringLiteral("[ÜBERSPRUNGEN: Datei nicht mehr vorhanden]"));
-            m_status.refresh();
-            return 0;
-        }
-        m_sounds.PlaySoundCue(QStringLiteral("hit"));
-        result = ZQFTPSingleFileUpload(m_settings.serverName(), m_settings.userName(), m_settings.password(),
-                                       active, binary, localPath, target.remoteFolder, target.remoteName,
-                                       errorText, m_timeouts);
-        m_sounds.PlaySoundCue(QStringLiteral("upl"));
-    } else {
-        if (m_settings.confirmDelete() && !ConfirmDeletion(target.displayUrl))
-            return 0;
-        m_sounds.PlaySoundCue(QStringLiteral("hit"));
-        result = ZQFTPSingleFileDelete(m_settings.serverName(), m_settings.userName(), m_settings.password(),
-                                       active, target.remoteFolder, target.remoteName, errorText, m_timeouts);
-        m_sounds.PlaySoundCue(QStringLiteral("del"));
+        m_ui.setStatusBarText(QStringLiteral("Upload von ") + url +
+                              QStringLiteral(" übersprungen: Datei nicht mehr vorhanden") +
+                              StatusTimeStamp());
+        m_log.WriteLog(QStringLiteral("[ÜBERSPRUNGEN: Datei nicht mehr vorhanden]"));
+        m_status.refresh();
+        return JobOutcome::Done;
     }
+    if (!upload && m_settings.confirmDelete() && !ConfirmDeletion(url))
+        return JobOutcome::Done;
 
-    if (result != 0) {
-        ReportFailure(errorText);
+    m_sounds.PlaySoundCue(QStringLiteral("hit"));
+    FtpResult result = Run(change);
+    bool logged = false;
+    if (result.error == FtpError::CertificateRefused && !result.serverKey.isEmpty() &&
+        !m_settings.ignoreErrors()) {
+        LogFailure(result.errorText());
+        logged = true;
+        if (TrustServerKey(result)) {
+            result = Run(change);
+            logged = false;
+        }
+    }
+    m_sounds.PlaySoundCue(upload ? QStringLiteral("upl") : QStringLiteral("del"));
+
+    JobOutcome outcome = JobOutcome::Done;
+    if (result.error == FtpError::Cancelled) {
+        ReportCancel(change, result);
+        outcome = JobOutcome::Cancelled;
+    } else if (!result) {
+        ReportFailure(result.errorText(), logged);
+        outcome = JobOutcome::Failed;
     } else {
-        m_ui.setStatusBarText(
-            ChooseText(QStringLiteral("Upload"), kind == TransferKind::Upload, QStringLiteral("Löschen")) +
-            QStringLiteral(" von ") + target.displayUrl + QStringLiteral(" OK") + StatusTimeStamp());
-        m_log.WriteLog(QStringLiteral("[OK]"));
+        m_ui.setStatusBarText(ChooseText(QStringLiteral("Upload"), upload, QStringLiteral("Löschen")) +
+                              QStringLiteral(" von ") + url + QStringLiteral(" OK") + StatusTimeStamp());
+        m_log.WriteLog(result.note.isEmpty() ? QStringLiteral("[OK]")
+                                             : QStringLiteral("[OK: ") + result.note + QLatin1Char(']'));
     }
     m_status.refresh();
-    return result;
+    return outcome;
+}
+
+void TransferJob::EndCycle()
+{
+    m_connection.close();
+}
+
+void TransferJob::Cancel()
+{
+    m_connection.cancel();
 }
 
 bool TransferJob::ConfirmDeletion(const QString& displayUrl)
@@ -137,22 +198,56 @@ bool TransferJob::ConfirmDeletion(const QString& displayUrl)
     return false;
 }
 
-void TransferJob::ReportFailure(const QString& errorText)
+// Asked only where a person watches (errors not ignored), after the refusal has been logged.
+bool TransferJob::TrustServerKey(const FtpResult& refused)
+{
+    m_ui.showMainWindow();
+    if (!m_ui.askYesNo(QStringLiteral("Die Verbindung zu ") + m_settings.serverName() +
+                           QStringLiteral(" ist nicht vertrauenswürdig:") + CrLf + CrLf +
+                           refused.errorText() + CrLf + CrLf +
+                           QStringLiteral("Diesem Schlüssel des Servers vertrauen? Danach wird genau dieser "
+                                          "Schlüssel angenommen und jeder andere abgelehnt."),
+                       false))
+        return false;
+    m_settings.setTlsPin(refused.serverKey);
+    m_log.WriteLog(QStringLiteral("[Schlüssel des Servers ") + m_settings.serverName() +
+                   QStringLiteral(" wird vertraut: ") + refused.serverKey + QLatin1Char(']'));
+    return true;
+}
+
+void TransferJob::ReportCancel(const ChangeRecord& change, const FtpResult& result)
+{
+    m_ui.setStatusBarText(
+        ChooseText(QStringLiteral("Upload"), change.kind == TransferKind::Upload, QStringLiteral("Löschen")) +
+        QStringLiteral(" von ") + change.target.displayUrl + QStringLiteral(" abgebrochen") +
+        StatusTimeStamp());
+    m_log.WriteLog(QStringLiteral("[ABGEBROCHEN: ") +
+                   QString(result.errorText()).replace(CrLf, QStringLiteral(" ")) + QLatin1Char(']'));
+}
+
+void TransferJob::LogFailure(const QString& errorText)
 {
     m_sounds.PlaySoundCue(QStringLiteral("err"));
-    QString statusText;
-    if (m_settings.ignoreErrors()) {
-        statusText = QStringLiteral("FTP-FEHLER -> siehe Protokoll") + StatusTimeStamp();
-    } else {
-        m_ui.showMainWindow();
-        m_ui.showMessage(MessageIcon::Error,
-                         QStringLiteral("Bei der letzten FTP-Aktion kam es zu folgendem Problem:") + CrLf +
-                             CrLf + errorText);
-        statusText = QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT") + StatusTimeStamp();
-    }
-    m_ui.setStatusBarText(statusText);
     m_log.WriteLog(QStringLiteral("[FEHLER: ") + QString(errorText).replace(CrLf, QStringLiteral(" ")) +
                    QLatin1Char(']'));
+}
+
+// The log line is written when the error happens; a message box may wait for hours.
+void TransferJob::ReportFailure(const QString& errorText, bool logged)
+{
+    if (!logged)
+        LogFailure(errorText);
+    if (m_settings.ignoreErrors()) {
+        m_ui.setStatusBarText(QStringLiteral("FTP-FEHLER -> siehe Protokoll") + StatusTimeStamp());
+        return;
+    }
+    const QString stopped = QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT");
+    m_log.WriteLog(stopped);
+    m_ui.showMainWindow();
+    m_ui.showMessage(MessageIcon::Error,
+                     QStringLiteral("Bei der letzten FTP-Aktion kam es zu folgendem Problem:") + CrLf + CrLf +
+                         errorText);
+    m_ui.setStatusBarText(stopped + StatusTimeStamp());
 }
 
 } // namespace ladewart

@@ -1,15 +1,17 @@
-// Carries out one change the poll cycle found: maps the local path to the server, asks before a
-// deletion when wanted, runs one FTP operation and reports it in the status bar, the log and by cues.
+// Carries out one change the poll cycle found: asks before a deletion when wanted, runs the FTP
+// operation over the cycle's connection and reports it in the status bar, the log and by cues.
 #pragma once
 
-#include "ftp/FtpOperations.h"
+#include "ftp/FtpConnection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace ladewart {
 
 class ActivityLog;
+class EventPump;
 class SoundCues;
 class StatusDisplay;
 class UserInterface;
@@ -26,7 +28,25 @@ struct RemoteTarget
 {
     QString remoteFolder; // handed to the FTP operation; empty means the login folder
     QString remoteName;
-    QString displayUrl; // only shown and logged
+    QString displayUrl;     // only shown and logged
+    QString baseFolder;     // the configured remote folder, which must exist
+    QStringList subfolders; // the levels of remoteFolder below it, made when missing and wanted
+};
+
+// One file to transfer, worked out once by the poll cycle and handed to the job.
+struct ChangeRecord
+{
+    QString localPath;
+    TransferKind kind = TransferKind::Upload;
+    bool binary = false;
+    RemoteTarget target;
+};
+
+enum class JobOutcome
+{
+    Done,     // transferred, or nothing to do (outside the local folder, gone, declined)
+    Failed,   // reported by the error policy
+    Cancelled // the program is ending
 };
 
 class TransferJob
@@ -34,35 +54,51 @@ class TransferJob
     Q_DISABLE_COPY_MOVE(TransferJob)
 
 public:
-    TransferJob(const WatchSettings& settings, UserInterface& ui, SoundCues& sounds, ActivityLog& log,
-                StatusDisplay& status);
+    TransferJob(WatchSettings& settings, UserInterface& ui, SoundCues& sounds, ActivityLog& log,
+                StatusDisplay& status, EventPump& pump);
 
-    // 0 when the operation succeeded or there was nothing to do (path outside the local folder, file
-    // gone before its upload, deletion declined); otherwise the failed operation's result.
-    int HandleChangedFile(const QString& localPath, TransferKind kind, bool binary);
+    // The record of a change, with its remote target from the live settings.
+    ChangeRecord DescribeChange(const QString& localPath, TransferKind kind, bool binary) const;
+
+    [[nodiscard]] JobOutcome HandleChangedFile(const ChangeRecord& change);
+
+    // Closes the connection the jobs of a cycle share.
+    void EndCycle();
+
+    // Ends a running transfer or wait for the server soon; later jobs of the cycle end at once.
+    void Cancel();
 
     // By the file-name case choice: unchanged, upper case or lower case.
     QString ApplyNameCase(const QString& text) const;
 
-    // Remote folder, name and URL of a path below the local folder, from the live settings.
+    // Remote folder, name and URL of a path below the local folder, from the live settings. The
+    // case choice applies below the configured remote folder only.
     RemoteTarget MapToRemote(const QString& localPath) const;
 
     // The line that announces a transfer in the status bar and the log.
-    QString StartLine(const QString& localPath, TransferKind kind, bool binary,
-                      const RemoteTarget& target) const;
+    QString StartLine(const ChangeRecord& change) const;
 
     void setFtpTimeouts(const FtpTimeouts& timeouts) { m_timeouts = timeouts; }
+    // Certificate authorities to trust besides the system's (for tests with a private CA).
+    void setCaFile(const QString& caFile) { m_caFile = caFile; }
 
 private:
+    FtpEndpoint Endpoint() const;
+    FtpResult Run(const ChangeRecord& change);
     bool ConfirmDeletion(const QString& displayUrl);
-    void ReportFailure(const QString& errorText);
+    bool TrustServerKey(const FtpResult& refused);
+    void ReportCancel(const ChangeRecord& change, const FtpResult& result);
+    void LogFailure(const QString& errorText);
+    void ReportFailure(const QString& errorText, bool logged);
 
-    const WatchSettings& m_settings;
+    WatchSettings& m_settings;
     UserInterface& m_ui;
     SoundCues& m_sounds;
     ActivityLog& m_log;
     StatusDisplay& m_status;
     FtpTimeouts m_timeouts;
+    QString m_caFile;
+    FtpConnection m_connection;
 };
 
 } // namespace ladewart

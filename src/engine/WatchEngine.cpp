@@ -13,7 +13,7 @@ struct WatchEngine::Parts
 {
     Parts(WatchSettings& settings, UserInterface& ui, SoundCues& sounds, ActivityLog& log, EventPump& pump,
           Ticker& ticker)
-        : status(settings), job(settings, ui, sounds, log, status), cycle(settings, job, ui, log, pump),
+        : status(settings), job(settings, ui, sounds, log, status, pump), cycle(settings, job, ui, log, pump),
           activation(settings, ui, log, ticker, cycle, status), ticker(ticker)
     {
     }

@@ -65,6 +65,12 @@ const QList<int>& IntervalSeconds()
     return TheIntervalList().seconds;
 }
 
+int IntervalSecondsAt(int index)
+{
+    const QList<int>& seconds = IntervalSeconds();
+    return seconds.at(ClampOrDefault(index, 0, int(seconds.size()) - 1, 0));
+}
+
 const QStringList& CaseTexts()
 {
     static const QStringList texts{QStringLiteral("Nein: Beibehalten"), QStringLiteral("JA, ALLES GROSS"),

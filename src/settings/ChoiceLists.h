@@ -18,6 +18,8 @@ void FillIntervalList(const QString& table, QStringList& texts, QList<int>& seco
 const QStringList& IntervalTexts();
 // The seconds of each entry of IntervalTexts(), indexed like it.
 const QList<int>& IntervalSeconds();
+// The seconds of a selected entry; a selection out of range counts as the first entry.
+int IntervalSecondsAt(int index);
 
 // "Nein: Beibehalten", "JA, ALLES GROSS", "ja, alles klein": keep, upper or lower case.
 const QStringList& CaseTexts();

@@ -39,6 +39,19 @@ const std::array<SwitchKey, 7> SwitchKeys{{
     {QStringLiteral("Resume"), Switch::Resume, true},
 }};
 
+struct TransportSwitch
+{
+    QString key;
+    Switch which;
+    int missing; // the value for a file written before the key existed
+    int fresh;   // the value for a new definition
+};
+
+const std::array<TransportSwitch, 2> TransportSwitches{{
+    {QStringLiteral("TempUpload"), Switch::TempUpload, 0, 1},
+    {QStringLiteral("MkDirs"), Switch::MkDirs, 1, 1},
+}};
+
 // The eight text fields, each without its outer blanks and followed by a TAB. A TAB inside a
 // field is stored as a blank, since on loading it would end the field and shift all later ones.
 QString PackedTextFields(const WatchSettings& settings)
@@ -128,7 +141,12 @@ void DefinitionFiles::WriteSettings()
     };
     for (const SwitchKey& entry : SwitchKeys)
         values.append({entry.key, m_settings.isOn(entry.which) ? QStringLiteral("1") : QStringLiteral("0")});
-    // All ten keys in one replacement of the file: a save that cannot finish leaves the file as it was,
+    // The transport keys come after the ten older ones, so older readers find theirs where they were.
+    values.append({QStringLiteral("TLS"), QString::number(m_settings.tlsMode())});
+    values.append({QStringLiteral("TLSPin"), m_settings.tlsPin()});
+    for (const TransportSwitch& entry : TransportSwitches)
+        values.append({entry.key, m_settings.isOn(entry.which) ? QStringLiteral("1") : QStringLiteral("0")});
+    // All keys in one replacement of the file: a save that cannot finish leaves the file as it was,
     // never half old, half new. The live settings keep their values; the front end says so.
     if (!m_ini.WriteIniValues(Section, values, m_currentDefinitionFile))
         emit saveFailed(m_currentDefinitionFile);
@@ -162,6 +180,15 @@ void DefinitionFiles::ReadSettings(SettingsMode mode)
             m_settings.setSwitch(
                 entry.which,
                 ReadNumber(entry.key, entry.which == Switch::Resume ? resumeDefault : 0) % 2 != 0);
+
+    // A file written before these keys existed keeps working as it did; a new definition gets the
+    // safer transport.
+    const bool fresh = mode == New || m_currentDefinitionFile == m_defaultDefinitionFile;
+    m_settings.setTlsMode(ClampOrDefault(ReadNumber(QStringLiteral("TLS"), fresh ? 1 : 0), 0, 2, 0));
+    m_settings.setTlsPin(CutAtNul(ReadValue(QStringLiteral("TLSPin"), QString())).trimmed());
+    for (const TransportSwitch& entry : TransportSwitches)
+        m_settings.setSwitch(entry.which,
+                             ReadNumber(entry.key, fresh ? entry.fresh : entry.missing) % 2 != 0);
 }
 
 QString DefinitionFiles::ReadValue(const QString& key, const QString& defaultValue)

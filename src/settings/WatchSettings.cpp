@@ -77,6 +77,22 @@ void WatchSettings::setUlCase(int index)
     emit ulCaseChanged(index);
 }
 
+void WatchSettings::setTlsMode(int mode)
+{
+    if (m_tlsMode == mode)
+        return;
+    m_tlsMode = mode;
+    emit tlsModeChanged(mode);
+}
+
+void WatchSettings::setTlsPin(const QString& pin)
+{
+    if (m_tlsPin == pin)
+        return;
+    m_tlsPin = pin;
+    emit tlsPinChanged(pin);
+}
+
 void WatchSettings::setSwitch(Switch which, bool on)
 {
     bool& current = m_switches[size_t(which)];

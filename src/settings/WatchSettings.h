@@ -33,8 +33,10 @@ enum class Switch : int
     Watch,        // LadewartActiveChk: monitoring is on
     AutoStart,    // AutoStartChk
     Resume,       // ResumeChk: the first scan is compared with the state of the last run
+    TempUpload,   // TempUploadChk: store under a temporary name, rename when complete
+    MkDirs,       // MkDirsChk: make missing subfolders below the remote folder
 };
-inline constexpr int SwitchCount = 8;
+inline constexpr int SwitchCount = 10;
 
 class WatchSettings : public QObject
 {
@@ -66,6 +68,14 @@ public:
     int ulCase() const { return m_ulCase; }
     void setUlCase(int index);
 
+    // Encryption of the connection: 0 none, 1 explicit FTPS (AUTH TLS), 2 implicit FTPS.
+    int tlsMode() const { return m_tlsMode; }
+    void setTlsMode(int mode);
+
+    // The server key the user chose to trust ("sha256//..."); empty: the certificate is checked.
+    QString tlsPin() const { return m_tlsPin; }
+    void setTlsPin(const QString& pin);
+
     bool isOn(Switch which) const { return m_switches[size_t(which)]; }
     void setSwitch(Switch which, bool on);
 
@@ -77,12 +87,16 @@ public:
     bool watchActive() const { return isOn(Switch::Watch); }
     bool autoStart() const { return isOn(Switch::AutoStart); }
     bool resume() const { return isOn(Switch::Resume); }
+    bool tempUpload() const { return isOn(Switch::TempUpload); }
+    bool makeFolders() const { return isOn(Switch::MkDirs); }
 
 signals:
     // Each is emitted only when the value really changes.
     void textChanged(int index, const QString& text);
     void intervalChanged(int index);
     void ulCaseChanged(int index);
+    void tlsModeChanged(int mode);
+    void tlsPinChanged(const QString& pin);
     void switchChanged(ladewart::Switch which, bool on);
 
 private:
@@ -90,6 +104,8 @@ private:
     std::array<bool, SwitchCount> m_switches{};
     int m_interval = -1;
     int m_ulCase = -1;
+    int m_tlsMode = 0;
+    QString m_tlsPin;
 };
 
 } // namespace ladewart

@@ -5,6 +5,7 @@
 #include "support/FtpTestServer.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -57,6 +58,11 @@ void TestEndToEnd::savedFileReachesTheServer()
     type(window.FtpTB(RemoteDir), FtpTestServer::loginFolder() + QStringLiteral("\\"));
     // The default patterns would pass over everything below /tmp.
     type(window.FtpTB(IgnorePatterns), QStringLiteral("\\ignoriert"));
+    // The test server speaks plain FTP; a new definition starts with FTPS.
+    auto* encryption = window.findChild<QComboBox*>(QStringLiteral("TlsList"));
+    QCOMPARE(encryption->currentText(), QStringLiteral("FTPS explizit (AUTH TLS)"));
+    encryption->setCurrentIndex(0);
+    QCOMPARE(rig->settings().tlsMode(), 0);
     QCOMPARE(rig->settings().serverName(), server.serverAddress());
     QCOMPARE(rig->settings().remoteDir(), FtpTestServer::loginFolder());
     QVERIFY(MessageBoxes::takeShown().isEmpty());
@@ -111,6 +117,7 @@ void TestEndToEnd::massDeletionIsAskedOnce()
     settings.setText(LocalDir, watched + QDir::separator());
     settings.setText(RemoteDir, FtpTestServer::loginFolder());
     settings.setText(IgnorePatterns, QStringLiteral("\\ignoriert"));
+    settings.setTlsMode(0); // the test server speaks plain FTP
     rig->window().findChild<QCheckBox*>(QStringLiteral("LadewartActiveChk"))->click();
     QVERIFY(rig.ticker.isActive());
     QVERIFY(MessageBoxes::takeShown().isEmpty());

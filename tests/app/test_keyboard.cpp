@@ -106,18 +106,19 @@ void TestKeyboard::altLetterJumpsToItsField()
         QVERIFY2(label->buddy()->hasFocus(), qPrintable(text));
         QCOMPARE(server->text(), QStringLiteral("ftp.example.org"));
     }
-    QCOMPARE(letters.size(), 18);
+    QCOMPARE(letters.size(), 21);
 }
 
 void TestKeyboard::tabFollowsTheRows()
 {
     ShellRig rig;
     startActive(rig);
-    const QStringList rows = {"FtpTB_0",          "PassivFtpChk",    "FtpTB_2",       "FtpTB_3",
-                              "FtpTB_4",          "Command1_5",      "NoSubDirChk",   "FtpTB_1",
-                              "FtpTB_5",          "FtpTB_7",         "FtpTB_6",       "LadewartActiveChk",
-                              "ULcaseList",       "IgnoreErrorsChk", "IntervallList", "PlaySoundsChk",
-                              "ConfirmDeleteChk", "AutoStartChk"};
+    const QStringList rows = {"FtpTB_0",         "PassivFtpChk",  "FtpTB_2",           "TlsList",
+                              "FtpTB_3",         "TempUploadChk", "FtpTB_4",           "Command1_5",
+                              "NoSubDirChk",     "FtpTB_1",       "MkDirsChk",         "FtpTB_5",
+                              "FtpTB_7",         "FtpTB_6",       "LadewartActiveChk", "ULcaseList",
+                              "IgnoreErrorsChk", "IntervallList", "PlaySoundsChk",     "ConfirmDeleteChk",
+                              "AutoStartChk"};
     QStringList order;
     QWidget* widget = rig->window().FtpTB(ServerName);
     while (order.size() < rows.size()) {

@@ -96,7 +96,8 @@ void TestStartupShutdown::firstStartCreatesTheDefinitionFileAtExit()
     for (const QString& line : lines)
         keys.append(line.section(QLatin1Char('='), 0, 0));
     QCOMPARE(keys, (QStringList{"[Common]", "V", "FTP", "Intervall", "ULcase", "ConfDel", "Sound", "Passiv",
-                                "Watch", "NoSubDir", "IgnoreErrors", "Resume"}));
+                                "Watch", "NoSubDir", "IgnoreErrors", "Resume", "TLS", "TLSPin", "TempUpload",
+                                "MkDirs"}));
 }
 
 void TestStartupShutdown::failedSaveIsShownAndLogged()
@@ -403,8 +404,9 @@ void TestStartupShutdown::endRequestedWhileStartingUpEndsTheProgram()
 
     QCOMPARE(rig->Run({definition}), 0);
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(rig.logLines().size(), 3);
-    QCOMPARE(rig.logIndex(QStringLiteral("FTP-Ladewart beendet.")), 2);
+    // Started, activated with the plain-FTP note, ended.
+    QCOMPARE(rig.logLines().size(), 4);
+    QCOMPARE(rig.logIndex(QStringLiteral("FTP-Ladewart beendet.")), 3);
 }
 
 void TestStartupShutdown::endRequestedWhileACycleAsksEndsWithoutAnAnswer()

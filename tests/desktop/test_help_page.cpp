@@ -54,7 +54,7 @@ void TestHelpPage::namesEveryLabelOfTheWindow()
     MainWindow window(settings, tray);
     const QList<QLabel*> labels =
         window.findChild<QGroupBox*>(QStringLiteral("Frame1"))->findChildren<QLabel*>();
-    QCOMPARE(labels.size(), TextFieldCount + 10);
+    QCOMPARE(labels.size(), TextFieldCount + 13);
 
     for (const QLabel* label : labels) {
         const QString shown = QStringLiteral("<span class=\"label\">") +

@@ -210,7 +210,7 @@ void TestActivation::activationPrimesBaseline()
 
     QVERIFY(rig.activate());
 
-    QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QCOMPARE(rig.logTexts(), rig.activatedLines());
     QVERIFY(rig.ticker.isActive());
     QCOMPARE(rig.activation().TickCounter(), 0);
     QStringList primed = rig.cycle().PreviousSnapshot().FilePaths;
@@ -235,7 +235,7 @@ void TestActivation::switchingOffStopsTheClockWithoutLogLine()
 
     QVERIFY(!rig.ticker.isActive());
     QCOMPARE(rig.ui.events, QStringList(QStringLiteral("status Stopped")));
-    QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QCOMPARE(rig.logTexts(), rig.activatedLines());
 }
 
 void TestActivation::cycleOnEveryThirdTickWithSofort()
@@ -355,7 +355,7 @@ void TestActivation::noSubDirTogglePrimesQuietly()
     rig.settings.setSwitch(Switch::NoSubDir, false);
 
     QCOMPARE(rig.cycle().PreviousSnapshot().size(), 2);
-    QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QCOMPARE(rig.logTexts(), rig.activatedLines());
     QCOMPARE(rig.ui.statuses, QList<WatchStatus>({WatchStatus::Active}));
     QVERIFY(rig.ticker.isActive());
     // The file in the subfolder was taken into the baseline, not uploaded.
@@ -445,9 +445,9 @@ void TestActivation::failedPrimingScanIsRetriedBeforeAnyCycle()
     QVERIFY(!rig.cycle().HasBaseline());
     QVERIFY(rig.ticker.isActive());
     const QStringList log = rig.logTexts();
-    QCOMPARE(log.size(), 2);
-    QCOMPARE(log.at(0), QStringLiteral("FTP-Ladewart aktiviert."));
-    QVERIFY(log.at(1).startsWith(QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ")));
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log.mid(0, 2), rig.activatedLines());
+    QVERIFY(log.at(2).startsWith(QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ")));
 
     // Back with files: the next due tick takes the baseline instead of uploading them.
     rig.watchedFile(QStringLiteral("alt.htm"));
@@ -486,7 +486,7 @@ void TestActivation::subfolderSwitchDuringPrimingWaitsForIt()
     // Not re-primed under the running scan, but after it, with the new setting.
     QVERIFY(baselineWhenSwitched.isEmpty());
     QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, QStringList(top));
-    QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QCOMPARE(rig.logTexts(), rig.activatedLines());
     QCOMPARE(rig.ui.controlsEnabled.last(), true);
     QVERIFY(rig.ticker.isActive());
     // The file left out now is not taken for vanished: it stays on the server.

@@ -2,6 +2,9 @@
 // with a real watched folder and a real loopback FTP server.
 #include "support/EngineRig.h"
 
+#include "ftp/FtpConnection.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -27,7 +30,14 @@ private slots:
     void typeInNeitherListIsLeftAlone();
     void ignoredPathsAreLeftAlone();
     void errorStopEndsCycleAndDropsPendingFiles();
-    void ignoredErrorsAreNotRetried();
+    void failedUploadsAreRetriedWithGrowingPauses();
+    void changedFileStartsItsRetriesAfresh();
+    void oneLoginPerCycle();
+    void unreachableServerFailsTheCycleAtOnce();
+    void stopCancelsStalledTransfer();
+    void missingSubfoldersAreMadeWhenWanted_data();
+    void missingSubfoldersAreMadeWhenWanted();
+    void temporaryNamesArePassedOver();
     void declinedDeletionIsNotAskedAgain();
     void scanFailureDeletesNothing();
     void unlistableSubfolderDeletesNothing();
@@ -81,7 +91,7 @@ void TestPollCycle::unchangedFolderTransfersNothing()
     rig.cycle().PollFileSystem();
     rig.cycle().PollFileSystem();
 
-    QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QCOMPARE(rig.logTexts(), rig.activatedLines());
     QVERIFY(rig.ui.statusBarTexts.isEmpty());
     QVERIFY(m_server.commandLog().size() == m_commandMark);
 }
@@ -96,15 +106,15 @@ void TestPollCycle::roadOfOneChange()
     rig.cycle().PollFileSystem();
 
     QCOMPARE(FileContent(remoteFile(QStringLiteral("sub/index.htm"))), QByteArray("<html>\r\n</html>\r\n"));
-    QCOMPARE(rig.logTexts(),
-             QStringList({QStringLiteral("FTP-Ladewart aktiviert."),
-                          QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") +
-                              url(QStringLiteral("sub/index.htm")) + QStringLiteral(" (Mode: Ascii/Aktiv)"),
-                          QStringLiteral("[OK]")}));
+    QCOMPARE(rig.logTexts(), rig.activatedLines() + QStringList({QStringLiteral("Starte Upload von ") + path +
+                                                                     QStringLiteral(" nach ") +
+                                                                     url(QStringLiteral("sub/index.htm")) +
+                                                                     QStringLiteral(" (Mode: Ascii/Aktiv)"),
+                                                                 QStringLiteral("[OK]")}));
     QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, QStringList(path));
 
     rig.cycle().PollFileSystem();
-    QCOMPARE(rig.logTexts().size(), 3);
+    QCOMPARE(rig.logTexts().size(), rig.activatedLines().size() + 2);
 }
 
 void TestPollCycle::touchedFileIsUploadedOnce()
@@ -226,7 +236,7 @@ void TestPollCycle::typeInNeitherListIsLeftAlone()
     rig.cycle().PollFileSystem();
 
     QVERIFY(QFile::exists(remoteFile(QStringLiteral("stil.css"))));
-    QCOMPARE(rig.logTexts(), QStringList(QStringLiteral("FTP-Ladewart aktiviert.")));
+    QCOMPARE(rig.logTexts(), rig.activatedLines());
     QVERIFY(rig.cycle().PreviousSnapshot().FilePaths.isEmpty());
 }
 
@@ -267,7 +277,10 @@ void TestPollCycle::errorStopEndsCycleAndDropsPendingFiles()
     QVERIFY(!rig.ticker.isActive());
     QVERIFY(!rig.cycle().PollBusy());
     QVERIFY(rig.cycle().PreviousSnapshot().FilePaths.isEmpty());
-    QVERIFY(rig.logTexts().last().startsWith(QStringLiteral("[FEHLER: FtpSetCurrentDirectory error code: ")));
+    const QStringList log = rig.logTexts();
+    QVERIFY(
+        log.value(log.size() - 2).startsWith(QStringLiteral("[FEHLER: FtpSetCurrentDirectory error code: ")));
+    QCOMPARE(log.last(), QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT"));
 
     // Switched on again with a good folder: the pending files count as already there.
     rig.settings.setText(RemoteDir, m_remote);
@@ -277,7 +290,7 @@ void TestPollCycle::errorStopEndsCycleAndDropsPendingFiles()
     QVERIFY(commands(QStringLiteral("STOR")).isEmpty());
 }
 
-void TestPollCycle::ignoredErrorsAreNotRetried()
+void TestPollCycle::failedUploadsAreRetriedWithGrowingPauses()
 {
     EngineRig rig;
     rig.useServer(m_server, QStringLiteral("/fehlt"));
@@ -286,18 +299,151 @@ void TestPollCycle::ignoredErrorsAreNotRetried()
     rig.watchedFile(QStringLiteral("f1.htm"));
     rig.watchedFile(QStringLiteral("f2.gif"));
 
-    rig.cycle().PollFileSystem();
-
-    QCOMPARE(rig.startLines().size(), 2);
-    QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER: ")).size(), 2);
+    // Tried at cycles 1, 2, 4 and 8: pauses of 0, 1 and 3 cycles.
+    const QList<int> attemptsAfterCycle{2, 4, 4, 6, 6, 6, 6, 8, 8};
+    for (qsizetype cycle = 0; cycle < attemptsAfterCycle.size(); ++cycle) {
+        if (cycle == 4) // the folder is fixed; the retry due at cycle 8 succeeds
+            rig.settings.setText(RemoteDir, m_remote);
+        rig.cycle().PollFileSystem();
+        QCOMPARE(rig.startLines().size(), attemptsAfterCycle.at(cycle));
+    }
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER: ")).size(), 6);
     QVERIFY(rig.ui.messages.isEmpty());
     QVERIFY(rig.settings.watchActive());
-    QCOMPARE(rig.cycle().PreviousSnapshot().size(), 2);
+    QCOMPARE(commands(QStringLiteral("STOR")).size(), 2);
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("f1.htm"))));
+    QVERIFY(QFile::exists(remoteFile(QStringLiteral("f2.gif"))));
+}
 
-    rig.settings.setText(RemoteDir, m_remote);
-    rig.cycle().PollFileSystem();
+void TestPollCycle::changedFileStartsItsRetriesAfresh()
+{
+    EngineRig rig;
+    rig.useServer(m_server, QStringLiteral("/fehlt"));
+    rig.settings.setSwitch(Switch::IgnoreErrors, true);
+    QVERIFY(rig.activate());
+    rig.watchedFile(QStringLiteral("f.htm"));
+    rig.cycle().PollFileSystem(); // fails; retried at once next time
+    rig.cycle().PollFileSystem(); // fails; one cycle of pause
     QCOMPARE(rig.startLines().size(), 2);
-    QVERIFY(commands(QStringLiteral("STOR")).isEmpty());
+
+    // A new version goes out at the next cycle, pause or not.
+    rig.settings.setText(RemoteDir, m_remote);
+    QVERIFY(rig.tree.setModified(QStringLiteral("watched/f.htm"), QDateTime::currentDateTime().addSecs(-30)));
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.startLines().size(), 3);
+    QCOMPARE(commands(QStringLiteral("STOR")).size(), 1);
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.startLines().size(), 3);
+}
+
+void TestPollCycle::oneLoginPerCycle()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    QVERIFY(rig.activate());
+    for (int i = 0; i < 12; ++i)
+        rig.watchedFile(QStringLiteral("%1/n%2.htm").arg(i % 2 == 0 ? "sub" : ".").arg(i));
+    rig.watchedFile(QStringLiteral("weg.htm"));
+    rig.cycle().PollFileSystem();
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/weg.htm")));
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(commands(QStringLiteral("STOR")).size(), 13);
+    QCOMPARE(commands(QStringLiteral("DELE")).size(), 1);
+    // One login per cycle that had work, and the connection closed at its end.
+    QCOMPARE(commands(QStringLiteral("USER")).size(), 2);
+    QCOMPARE(m_server.commandLog().mid(m_commandMark).filter(QStringLiteral("QUIT")).size(), 2);
+}
+
+void TestPollCycle::unreachableServerFailsTheCycleAtOnce()
+{
+    FtpTestServer silent(FtpTestServer::Behaviour::Silent);
+    QVERIFY2(silent.start(), qPrintable(silent.errorText()));
+    EngineRig rig;
+    rig.useServer(silent, m_remote);
+    rig.engine.transferJob().setFtpTimeouts(FtpTimeouts{2, 2});
+    rig.settings.setSwitch(Switch::IgnoreErrors, true);
+    QVERIFY(rig.activate());
+    for (const char* name : {"a.htm", "b.htm", "c.htm"})
+        rig.watchedFile(QString::fromLatin1(name));
+
+    rig.cycle().PollFileSystem();
+
+    const QStringList errors = rig.logTexts().filter(QStringLiteral("[FEHLER: "));
+    QCOMPARE(errors.size(), 3);
+    QVERIFY2(errors.at(0).startsWith(QStringLiteral("[FEHLER: InternetConnect error code: 12002 ")),
+             qPrintable(errors.at(0)));
+    QCOMPARE(errors.at(1), errors.at(0));
+    QCOMPARE(errors.at(2), errors.at(0));
+    QCOMPARE(silent.commandLog().size(), 1); // one wait for the server, not three
+}
+
+void TestPollCycle::stopCancelsStalledTransfer()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::TempUpload, true);
+    // Long timeouts: only the stop can end the transfer in time.
+    rig.engine.transferJob().setFtpTimeouts(FtpTimeouts{600, 600});
+    QVERIFY(rig.activate());
+    const QString name = FtpTestServer::stallMarker() + QStringLiteral(".gif");
+    QVERIFY(WriteFile(remoteFile(name), "alt"));
+    rig.watchedFile(name, QByteArray(16 * 1024 * 1024, 'g'));
+    const QString stalledStore = QStringLiteral("STOR ") + FtpConnection::temporaryName(name);
+    bool ended = false;
+    rig.pump.onProcessEvents = [&] {
+        if (commands(QStringLiteral("STOR")).contains(stalledStore) && !ended)
+            rig.engine.Shutdown([&] { ended = true; });
+    };
+
+    rig.cycle().PollFileSystem();
+
+    QVERIFY(ended);
+    QVERIFY(!rig.cycle().PollBusy());
+    const QStringList log = rig.logTexts();
+    QVERIFY2(log.last().startsWith(QStringLiteral("[ABGEBROCHEN: FtpPutFile error code: 12017 ")),
+             qPrintable(log.last()));
+    QVERIFY(rig.ui.messages.isEmpty());
+    QCOMPARE(FileContent(remoteFile(name)), QByteArray("alt"));
+    QVERIFY(!QFile::exists(remoteFile(FtpConnection::temporaryName(name))));
+}
+
+void TestPollCycle::missingSubfoldersAreMadeWhenWanted_data()
+{
+    QTest::addColumn<bool>("makeFolders");
+    QTest::newRow("wanted") << true;
+    QTest::newRow("not wanted") << false;
+}
+
+void TestPollCycle::missingSubfoldersAreMadeWhenWanted()
+{
+    QFETCH(bool, makeFolders);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::MkDirs, makeFolders);
+    rig.settings.setSwitch(Switch::IgnoreErrors, true);
+    QVERIFY(rig.activate());
+    rig.watchedFile(QStringLiteral("neu/tiefer/seite.htm"), "da");
+
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(QFile::exists(remoteFile(QStringLiteral("neu/tiefer/seite.htm"))), makeFolders);
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER: FtpSetCurrentDirectory ")).size(),
+             makeFolders ? 0 : 1);
+}
+
+void TestPollCycle::temporaryNamesArePassedOver()
+{
+    // A watched folder that the server serves back shows our temporary names for a moment.
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    QVERIFY(rig.activate());
+    rig.watchedFile(FtpConnection::temporaryName(QStringLiteral("index.htm")));
+    rig.watchedFile(QStringLiteral("index.htm"));
+
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(commands(QStringLiteral("STOR")), QStringList(QStringLiteral("STOR index.htm")));
 }
 
 void TestPollCycle::declinedDeletionIsNotAskedAgain()
@@ -338,12 +484,12 @@ void TestPollCycle::scanFailureDeletesNothing()
     QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, QStringList(path));
     const QString failure = QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") +
                             rig.watchedRoot() + QStringLiteral(" (");
-    const QStringList log = rig.logTexts();
-    QCOMPARE(log.size(), 2);
-    QVERIFY2(log.at(1).startsWith(failure) && log.at(1).endsWith(QLatin1Char(')')), qPrintable(log.at(1)));
+    const QStringList log = rig.logTexts().mid(rig.activatedLines().size());
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.at(0).startsWith(failure) && log.at(0).endsWith(QLatin1Char(')')), qPrintable(log.at(0)));
     // Shown at every failed cycle, with the time.
     QCOMPARE(rig.ui.statusBarTexts.size(), 2);
-    QVERIFY2(rig.ui.statusBarTexts.at(1).startsWith(log.at(1) + QStringLiteral(" [")),
+    QVERIFY2(rig.ui.statusBarTexts.at(1).startsWith(log.at(0) + QStringLiteral(" [")),
              qPrintable(rig.ui.statusBarTexts.at(1)));
     QVERIFY(rig.settings.watchActive());
 
@@ -351,7 +497,7 @@ void TestPollCycle::scanFailureDeletesNothing()
     rig.watchedFile(QStringLiteral("a.htm"));
     QVERIFY(rig.tree.setModified(QStringLiteral("watched/a.htm"), stamp));
     rig.cycle().PollFileSystem();
-    QCOMPARE(rig.logTexts().value(2),
+    QCOMPARE(rig.logTexts().value(rig.activatedLines().size() + 1),
              QStringLiteral("Lokales Verzeichnis ist wieder lesbar: ") + rig.watchedRoot());
     QVERIFY(rig.startLines().isEmpty());
 
@@ -387,9 +533,10 @@ void TestPollCycle::unlistableSubfolderDeletesNothing()
     QVERIFY(rig.startLines().isEmpty());
     QVERIFY(QFile::exists(remoteFile(QStringLiteral("sub/tief.htm"))));
     QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, baseline);
-    QVERIFY2(rig.logTexts().value(1).startsWith(
-                 QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") +
-                 rig.watchedPath(QStringLiteral("sub"))),
+    QVERIFY2(rig.logTexts()
+                 .value(rig.activatedLines().size())
+                 .startsWith(QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") +
+                             rig.watchedPath(QStringLiteral("sub"))),
              qPrintable(rig.logTexts().value(1)));
 
     // Back again: nothing has changed, so nothing is transferred.

@@ -20,6 +20,14 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+JobOutcome Handle(EngineRig& rig, const QString& path, TransferKind kind, bool binary)
+{
+    TransferJob& job = rig.engine.transferJob();
+    const JobOutcome outcome = job.HandleChangedFile(job.DescribeChange(path, kind, binary));
+    job.EndCycle();
+    return outcome;
+}
+
 } // namespace
 
 class TestTransferJob : public QObject
@@ -101,14 +109,14 @@ void TestTransferJob::mapping_data()
                                 << "sub/Index.htm" << 0 << "html/sub/"
                                 << "Index.htm"
                                 << "ftp://srv/html/sub/Index.htm";
-    QTest::newRow("upper case, R included")
-        << webs << server << "sub/Index.htm" << 1 << "/VERZEICHNIS/AUF/DEM/SERVER/SUB/"
-        << "INDEX.HTM"
-        << "ftp://srv/VERZEICHNIS/AUF/DEM/SERVER/SUB/INDEX.HTM";
+    // The configured folder is the server's spelling; the case choice applies below it only.
+    QTest::newRow("upper case below R") << webs << server << "sub/Index.htm" << 1 << server + "/SUB/"
+                                        << "INDEX.HTM"
+                                        << "ftp://srv/verzeichnis/auf/dem/server/SUB/INDEX.HTM";
     QTest::newRow("lower case with umlauts") << webs << "/Web/Über"
-                                             << "Ärger/Öl.HTM" << 2 << "/web/über/ärger/"
+                                             << "Ärger/Öl.HTM" << 2 << "/Web/Über/ärger/"
                                              << "öl.htm"
-                                             << "ftp://srv/web/über/ärger/öl.htm";
+                                             << "ftp://srv/Web/Über/ärger/öl.htm";
     QTest::newRow("blanks and #") << webs << server << "mein ordner/a #1.htm" << 0 << server + "/mein ordner/"
                                   << "a #1.htm"
                                   << "ftp://srv/verzeichnis/auf/dem/server/mein ordner/a #1.htm";
@@ -133,7 +141,7 @@ void TestTransferJob::mapping()
     QTEST(target.remoteName, "remoteName");
     QTEST(target.displayUrl, "url");
     QFETCH(QString, url);
-    QCOMPARE(rig.engine.transferJob().StartLine(localPath, TransferKind::Upload, false, target),
+    QCOMPARE(rig.engine.transferJob().StartLine({localPath, TransferKind::Upload, false, target}),
              QStringLiteral("Starte Upload von ") + localPath + QStringLiteral(" nach ") + url +
                  QStringLiteral(" (Mode: Ascii/Passiv)"));
 }
@@ -145,7 +153,7 @@ void TestTransferJob::deleteStartLine()
     rig.settings.setText(RemoteDir, QStringLiteral("/www"));
     const QString path = rig.watchedPath(QStringLiteral("a.gif"));
     TransferJob& job = rig.engine.transferJob();
-    QCOMPARE(job.StartLine(path, TransferKind::Delete, true, job.MapToRemote(path)),
+    QCOMPARE(job.StartLine(job.DescribeChange(path, TransferKind::Delete, true)),
              QStringLiteral("Lösche Datei ftp://srv/www/a.gif (Mode: Binär/Aktiv)"));
 }
 
@@ -171,7 +179,7 @@ void TestTransferJob::pathOutsideLocalFolderIsLeftAlone()
     EngineRig rig;
     rig.useServer(m_server, SiteFolder);
     const QString outside = rig.tree.file(QStringLiteral("elsewhere/a.htm"));
-    QCOMPARE(rig.engine.transferJob().HandleChangedFile(outside, TransferKind::Upload, false), 0);
+    QCOMPARE(Handle(rig, outside, TransferKind::Upload, false), JobOutcome::Done);
     QVERIFY(rig.ui.events.isEmpty());
     QVERIFY(rig.sounds.cues.isEmpty());
     QVERIFY(rig.logTexts().isEmpty());
@@ -185,7 +193,7 @@ void TestTransferJob::localFolderPrefixIgnoresLetterCase()
     rig.settings.setText(LocalDir, rig.watchedRoot().toUpper());
     // The file is gone, so nothing is sent; the start line shows the path was taken as inside.
     const QString path = rig.watchedPath(QStringLiteral("gone.htm"));
-    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, false), 0);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), JobOutcome::Done);
     QCOMPARE(rig.ui.statusBarTexts.value(0),
              QStringLiteral("Starte Upload von ") + path +
                  QStringLiteral(" nach ftp://srv/www/gone.htm (Mode: Ascii/Aktiv)"));
@@ -226,7 +234,7 @@ void TestTransferJob::upload()
     const QString remotePath = SiteFolder + QLatin1Char('/') + relativePath;
     QFile::remove(m_server.localPath(remotePath));
 
-    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, binary), 0);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, binary), JobOutcome::Done);
 
     QTEST(FileContent(m_server.localPath(remotePath)), "stored");
     const QString url = QStringLiteral("ftp://") + m_server.serverAddress() + remotePath;
@@ -250,10 +258,10 @@ void TestTransferJob::uploadInUpperCase()
     EngineRig rig;
     rig.useServer(m_server, QStringLiteral("/site"));
     rig.settings.setUlCase(1);
-    QVERIFY(QDir().mkpath(m_server.localPath(QStringLiteral("/SITE/SUB"))));
+    QVERIFY(QDir().mkpath(m_server.localPath(QStringLiteral("/site/SUB"))));
     const QString path = rig.watchedFile(QStringLiteral("sub/Klein.htm"));
-    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, false), 0);
-    QCOMPARE(FileContent(m_server.localPath(QStringLiteral("/SITE/SUB/KLEIN.HTM"))), QByteArray("x"));
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), JobOutcome::Done);
+    QCOMPARE(FileContent(m_server.localPath(QStringLiteral("/site/SUB/KLEIN.HTM"))), QByteArray("x"));
 }
 
 void TestTransferJob::deleteOnServer()
@@ -264,7 +272,7 @@ void TestTransferJob::deleteOnServer()
     QVERIFY(WriteFile(m_server.localPath(QStringLiteral("/site/weg.gif")), "GIF"));
     const QString path = rig.watchedPath(QStringLiteral("weg.gif"));
 
-    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Delete, true), 0);
+    QCOMPARE(Handle(rig, path, TransferKind::Delete, true), JobOutcome::Done);
 
     QVERIFY(!QFile::exists(m_server.localPath(QStringLiteral("/site/weg.gif"))));
     const QString url = QStringLiteral("ftp://") + m_server.serverAddress() + QStringLiteral("/site/weg.gif");
@@ -285,9 +293,8 @@ void TestTransferJob::confirmedDeletion()
     rig.ui.answers = {true};
     QVERIFY(WriteFile(m_server.localPath(QStringLiteral("/site/ja.htm")), "x"));
 
-    QCOMPARE(rig.engine.transferJob().HandleChangedFile(rig.watchedPath(QStringLiteral("ja.htm")),
-                                                        TransferKind::Delete, false),
-             0);
+    QCOMPARE(Handle(rig, rig.watchedPath(QStringLiteral("ja.htm")), TransferKind::Delete, false),
+             JobOutcome::Done);
     QCOMPARE(rig.ui.questions.size(), 1);
     QVERIFY(!QFile::exists(m_server.localPath(QStringLiteral("/site/ja.htm"))));
     QCOMPARE(rig.logTexts().value(1), QStringLiteral("[OK]"));
@@ -307,9 +314,8 @@ void TestTransferJob::declinedDeletion()
     const QString url =
         QStringLiteral("ftp://") + server.serverAddress() + QStringLiteral("/site/bleibt.htm");
 
-    QCOMPARE(rig.engine.transferJob().HandleChangedFile(rig.watchedPath(QStringLiteral("bleibt.htm")),
-                                                        TransferKind::Delete, false),
-             0);
+    QCOMPARE(Handle(rig, rig.watchedPath(QStringLiteral("bleibt.htm")), TransferKind::Delete, false),
+             JobOutcome::Done);
 
     QCOMPARE(rig.ui.questions, QStringList(QStringLiteral("Soll die Datei ") + url +
                                            QStringLiteral("\r\nwirklich gelöscht werden?")));
@@ -346,9 +352,9 @@ void TestTransferJob::failure_data()
         QTest::addRow("wrong password, %s", policy)
             << ignore << "/site"
             << "falsch" << int(TransferKind::Upload) << login << uploadCues;
-        QTest::addRow("missing remote file, %s", policy)
-            << ignore << "/site" << FtpTestServer::password() << int(TransferKind::Delete)
-            << QStringLiteral("FtpDeleteFile error code: 12003 Message: ") << deleteCues;
+        QTest::addRow("deletion in a missing remote folder, %s", policy)
+            << ignore << "/fehlt" << FtpTestServer::password() << int(TransferKind::Delete) << missing
+            << deleteCues;
     }
 }
 
@@ -364,12 +370,15 @@ void TestTransferJob::failure()
     rig.settings.setText(Password, password);
     rig.settings.setSwitch(Switch::IgnoreErrors, ignoreErrors);
     const QString path = rig.watchedFile(QStringLiteral("fehler.htm"));
+    // What the log holds while the message box is open: the error is logged when it happens.
+    QStringList logAtMessage;
+    rig.ui.onMessage = [&] { logAtMessage = rig.logTexts(); };
 
-    QVERIFY(rig.engine.transferJob().HandleChangedFile(path, TransferKind(kind), false) != 0);
+    QCOMPARE(Handle(rig, path, TransferKind(kind), false), JobOutcome::Failed);
 
     QTEST(rig.sounds.cues, "cues");
     const QStringList log = rig.logTexts();
-    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.size(), ignoreErrors ? 2 : 3);
     QVERIFY2(log.at(1).startsWith(QStringLiteral("[FEHLER: ") + errorStart), qPrintable(log.at(1)));
     QVERIFY(log.at(1).endsWith(QLatin1Char(']')));
     // The server's reply follows on the same line.
@@ -394,6 +403,8 @@ void TestTransferJob::failure()
         QCOMPARE(rig.ui.events.at(shown + 2), QStringLiteral("statusBar"));
         QVERIFY(IsTimedText(rig.ui.statusBarTexts.last(),
                             QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT")));
+        QCOMPARE(log.at(2), QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT"));
+        QCOMPARE(logAtMessage, log);
     }
     // The job only announces the stop; switching off is the poll cycle's business.
     QCOMPARE(rig.ui.statuses.last(), WatchStatus::Stopped);
@@ -407,7 +418,7 @@ void TestTransferJob::fileGoneBeforeUploadIsSkipped()
     rig.settings.setText(RemoteDir, QStringLiteral("/www"));
     const QString path = rig.watchedPath(QStringLiteral("sub/weg.htm"));
 
-    QCOMPARE(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, false), 0);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), JobOutcome::Done);
 
     const QString url = QStringLiteral("ftp://127.0.0.1:1/www/sub/weg.htm");
     const QString startLine = QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") + url +
@@ -433,7 +444,7 @@ void TestTransferJob::silentServerDoesNotHang()
     rig.engine.transferJob().setFtpTimeouts(FtpTimeouts{2, 2});
     const QString path = rig.watchedFile(QStringLiteral("still.htm"));
 
-    QVERIFY(rig.engine.transferJob().HandleChangedFile(path, TransferKind::Upload, false) != 0);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), JobOutcome::Failed);
     QVERIFY2(rig.logTexts().value(1).startsWith(QStringLiteral("[FEHLER: InternetConnect error code: ")),
              qPrintable(rig.logTexts().value(1)));
 }

@@ -76,7 +76,7 @@ private slots:
     void incompleteSettingsEndWithStatus2();
     void relativeLogNameMeansTheCurrentFolder();
     void changeArrivesAndSigtermEndsCleanly();
-    void stopFinishesTheFileInHand();
+    void stopEndsTheCycleAfterTheFileInHand();
     void ftpErrorEndsWithStatus1();
     void deletionNeedingConfirmationIsDeclined();
     void massDeletionIsHeld_data();
@@ -241,19 +241,23 @@ void TestWatcher::changeArrivesAndSigtermEndsCleanly()
     QCOMPARE(doneLines.size(), 1);
     QVERIFY2(doneLines.at(0).contains(QRegularExpression(QStringLiteral("^\\S+ \\S+ Upload von "))),
              qPrintable(doneLines.at(0)));
-    QCOMPARE(LogTexts(logFile()),
-             QStringList({QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") +
-                              definition + QLatin1Char('.'),
-                          QStringLiteral("FTP-Ladewart aktiviert."),
-                          QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") +
-                              url(QStringLiteral("sub/index.htm")) + QStringLiteral(" (Mode: Ascii/Aktiv)"),
-                          QStringLiteral("[OK]"), QStringLiteral("FTP-Ladewart beendet.")}));
+    QCOMPARE(
+        LogTexts(logFile()),
+        QStringList({QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") + definition +
+                         QLatin1Char('.'),
+                     QStringLiteral("FTP-Ladewart aktiviert."),
+                     QStringLiteral("Hinweis: Die Verbindung zu ") + m_server.serverAddress() +
+                         QStringLiteral(" ist unverschlüsselt; Passwort und Dateien gehen im Klartext über "
+                                        "das Netz."),
+                     QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") +
+                         url(QStringLiteral("sub/index.htm")) + QStringLiteral(" (Mode: Ascii/Aktiv)"),
+                     QStringLiteral("[OK]"), QStringLiteral("FTP-Ladewart beendet.")}));
     // The file that was there before is not mirrored, and the definition file is never written.
     QVERIFY(!QFile::exists(remoteFile(QStringLiteral("alt.htm"))));
     QCOMPARE(FileContent(definition), definitionBytes);
 }
 
-void TestWatcher::stopFinishesTheFileInHand()
+void TestWatcher::stopEndsTheCycleAfterTheFileInHand()
 {
     const QString definition = writeDefinition();
     Watcher watcher(arguments(definition));
@@ -268,8 +272,12 @@ void TestWatcher::stopFinishesTheFileInHand()
     QCOMPARE(watcher.process().exitCode(), 0);
     const QStringList log = LogTexts(logFile());
     QCOMPARE(log.last(), QStringLiteral("FTP-Ladewart beendet."));
-    // The last job ran to its end; the rest of the cycle was dropped.
-    QCOMPARE(log.at(log.size() - 2), QStringLiteral("[OK]"));
+    // The job in hand ended or was cancelled; the rest of the cycle was dropped.
+    const QString last = log.at(log.size() - 2);
+    // Cancelled while sending or while connecting for the next cycle.
+    QVERIFY2(last == QStringLiteral("[OK]") || (last.startsWith(QStringLiteral("[ABGEBROCHEN: ")) &&
+                                                last.contains(QStringLiteral(" error code: 12017 "))),
+             qPrintable(last));
     QVERIFY2(log.filter(QStringLiteral("Starte Upload")).size() < files,
              qPrintable(log.join(QLatin1Char('\n'))));
 }
@@ -290,8 +298,9 @@ void TestWatcher::ftpErrorEndsWithStatus1()
     QVERIFY(watcher.out().contains(QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT [")));
     const QStringList log = LogTexts(logFile());
     QCOMPARE(log.filter(QStringLiteral("Starte Upload")).size(), 1);
-    QVERIFY(log.at(log.size() - 2)
+    QVERIFY(log.at(log.size() - 3)
                 .startsWith(QStringLiteral("[FEHLER: FtpSetCurrentDirectory error code: 12003")));
+    QCOMPARE(log.at(log.size() - 2), QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT"));
     QCOMPARE(log.last(), QStringLiteral("FTP-Ladewart beendet."));
 }
 

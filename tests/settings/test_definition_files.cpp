@@ -161,7 +161,9 @@ class TestDefinitionFiles : public QObject
 private slots:
     void startsWithTheDefaultFile();
     void firstStartWithoutAnyFile();
-    void firstSaveWritesTheElevenKeysInOrder();
+    void firstSaveWritesTheKeysInOrder();
+    void transportKeysMissingOrNew_data();
+    void transportKeysMissingOrNew();
     void saveAndLoadRoundTrip();
     void storedTextsAreTrimmedAndTabsBecomeBlanks();
     void textParts_data();
@@ -224,7 +226,7 @@ void TestDefinitionFiles::firstStartWithoutAnyFile()
     QVERIFY(!QFileInfo::exists(f.files.CurrentDefinitionFile()));
 }
 
-void TestDefinitionFiles::firstSaveWritesTheElevenKeysInOrder()
+void TestDefinitionFiles::firstSaveWritesTheKeysInOrder()
 {
     Fixture f;
     f.files.SaveLoadSettings(Load);
@@ -233,10 +235,11 @@ void TestDefinitionFiles::firstSaveWritesTheElevenKeysInOrder()
 
     const QString path = f.files.CurrentDefinitionFile();
     const QList<QByteArray> lines = Content(path).split('\n');
-    QCOMPARE(lines.size(), 13); // header, eleven keys, nothing after the last line end
+    QCOMPARE(lines.size(), 17); // header, sixteen keys, nothing after the last line end
     QCOMPARE(lines[0], QByteArray("[Common]\r"));
-    const QList<QByteArray> keys{"V",      "FTP",   "Intervall", "ULcase",       "ConfDel", "Sound",
-                                 "Passiv", "Watch", "NoSubDir",  "IgnoreErrors", "Resume"};
+    const QList<QByteArray> keys{"V",      "FTP",    "Intervall", "ULcase",     "ConfDel",
+                                 "Sound",  "Passiv", "Watch",     "NoSubDir",   "IgnoreErrors",
+                                 "Resume", "TLS",    "TLSPin",    "TempUpload", "MkDirs"};
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QVERIFY2(lines[i + 1].startsWith(keys[i] + '='), lines[i + 1].constData());
         QVERIFY(lines[i + 1].endsWith('\r'));
@@ -244,14 +247,53 @@ void TestDefinitionFiles::firstSaveWritesTheElevenKeysInOrder()
     QCOMPARE(lines[1], "V=" + VersionText(257).toLatin1() + '\r');
     QCOMPARE(lines[3], QByteArray("Intervall=0\r"));
     QCOMPARE(lines[10], QByteArray("IgnoreErrors=0\r"));
-    // A definition file made now compares with the state of the last run.
+    // A definition file made now compares with the state of the last run, and is encrypted, uploads
+    // safely and makes missing subfolders.
     QCOMPARE(lines[11], QByteArray("Resume=1\r"));
-    QCOMPARE(lines[12], QByteArray());
+    QCOMPARE(lines[12], QByteArray("TLS=1\r"));
+    QCOMPARE(lines[13], QByteArray("TLSPin=\r"));
+    QCOMPARE(lines[14], QByteArray("TempUpload=1\r"));
+    QCOMPARE(lines[15], QByteArray("MkDirs=1\r"));
+    QCOMPARE(lines[16], QByteArray());
     QCOMPARE(StoredPlainTexts(path), DefaultTexts().join('\t') + '\t');
 
     const QFileDevice::Permissions others =
         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+}
+
+void TestDefinitionFiles::transportKeysMissingOrNew_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the file loaded; empty: no file
+    QTest::addColumn<bool>("untitled");      // loaded as the untitled default definition
+    QTest::addColumn<int>("tls");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<bool>("tempUpload");
+    QTest::addColumn<bool>("makeFolders");
+    const QByteArray older = "[Common]\r\nIntervall=3\r\n";
+    QTest::newRow("older named file") << older << false << 0 << QString() << false << true;
+    QTest::newRow("untitled default without the keys") << older << true << 1 << QString() << true << true;
+    QTest::newRow("no file at all") << QByteArray() << true << 1 << QString() << true << true;
+    QTest::newRow("stored values")
+        << QByteArray("[Common]\r\nTLS=2\r\nTLSPin=sha256//abc=\r\nTempUpload=1\r\nMkDirs=0\r\n") << false
+        << 2 << "sha256//abc=" << true << false;
+    QTest::newRow("mode out of range")
+        << QByteArray("[Common]\r\nTLS=7\r\n") << false << 0 << QString() << false << true;
+}
+
+void TestDefinitionFiles::transportKeysMissingOrNew()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, untitled);
+    Fixture f;
+    const QString path = untitled ? f.files.DefaultDefinitionFile() : f.tree.path("alt.ftplw");
+    if (!content.isEmpty())
+        f.tree.file(untitled ? "Unbenannte FTP-Einstellung.ftplw" : "alt.ftplw", content);
+    f.loadFrom(path);
+    QTEST(f.settings.tlsMode(), "tls");
+    QTEST(f.settings.tlsPin(), "pin");
+    QTEST(f.settings.tempUpload(), "tempUpload");
+    QTEST(f.settings.makeFolders(), "makeFolders");
 }
 
 void TestDefinitionFiles::saveAndLoadRoundTrip()
@@ -541,7 +583,9 @@ void TestDefinitionFiles::saveKeepsOtherSectionsAndKeys()
     QVERIFY(
         after.startsWith("; Meine Notiz\r\n[Andere]\r\nIntervall=9\r\n\r\n[Common]\r\nEigenerSchluessel=x\r\n"
                          "Intervall=11\r\nWatch=0\r\n"));
-    QVERIFY(after.endsWith("IgnoreErrors=0\r\nResume=0\r\n\r\n[Letzte]\r\nA=1\r\n"));
+    // A file from before the newer keys keeps plain FTP and direct uploads.
+    QVERIFY(after.endsWith("IgnoreErrors=0\r\nResume=0\r\nTLS=0\r\nTLSPin=\r\nTempUpload=0\r\nMkDirs="
+                           "1\r\n\r\n[Letzte]\r\nA=1\r\n"));
     IniFile ini;
     QCOMPARE(ini.ReadIniValue("Andere", "Intervall", QString(), path), QString("9"));
 }

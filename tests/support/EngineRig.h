@@ -93,6 +93,15 @@ public:
     PollCycle& cycle() { return engine.pollCycle(); }
     Activation& activation() { return engine.activation(); }
 
+    // What an activation over plain FTP logs.
+    QStringList activatedLines() const
+    {
+        return {QStringLiteral("FTP-Ladewart aktiviert."),
+                QStringLiteral("Hinweis: Die Verbindung zu ") + settings.serverName() +
+                    QStringLiteral(
+                        " ist unverschlüsselt; Passwort und Dateien gehen im Klartext über das Netz.")};
+    }
+
     // The log's event texts, without date and time.
     QStringList logTexts() const { return LogTexts(log.LogFileName()); }
 

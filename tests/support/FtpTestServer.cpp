@@ -48,7 +48,7 @@ bool FtpTestServer::start()
     QStringList args{QStringLiteral(LADEWART_FTP_TEST_SERVER), QStringLiteral("--host"), m_listenAddress};
     const QString log = m_dir.filePath(QStringLiteral("commands.log"));
     if (m_behaviour == Behaviour::Silent) {
-        args << QStringLiteral("--mode") << QStringLiteral("silent");
+        args << QStringLiteral("--mode") << QStringLiteral("silent") << QStringLiteral("--log") << log;
     } else if (m_behaviour == Behaviour::Proxy) {
         args << QStringLiteral("--mode") << QStringLiteral("proxy") << QStringLiteral("--log") << log;
     } else {
@@ -56,6 +56,12 @@ bool FtpTestServer::start()
              << m_dir.filePath(QStringLiteral("root")) << QStringLiteral("--login") << loginFolder()
              << QStringLiteral("--user") << user() << QStringLiteral("--password") << password()
              << QStringLiteral("--log") << log;
+        if (m_quirks.maxPerAddress > 0)
+            args << QStringLiteral("--max-per-address") << QString::number(m_quirks.maxPerAddress);
+        if (m_quirks.dropAfterJob)
+            args << QStringLiteral("--drop-after-job");
+        args << QStringLiteral("--login-delay") << QString::number(m_quirks.loginDelaySeconds)
+             << QStringLiteral("--reply-delay") << QString::number(m_quirks.replyDelayMilliseconds);
     }
     m_process.setStandardErrorFile(stderrFile);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);

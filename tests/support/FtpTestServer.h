@@ -16,13 +16,23 @@ public:
     enum class Behaviour
     {
         Ftp,    // a working server: one user, login folder below the root
-        Silent, // accepts connections and never says a word
+        Silent, // accepts connections and never says a word (its log counts them)
         Proxy   // an HTTP proxy that only tunnels (CONNECT)
     };
 
     explicit FtpTestServer(Behaviour behaviour = Behaviour::Ftp,
                            const QString& listenAddress = QStringLiteral("127.0.0.1"));
     ~FtpTestServer();
+
+    // Ways a real server behaves, set before start(); see ftp_test_server.py.
+    struct Quirks
+    {
+        int maxPerAddress = 0;     // 0: no limit
+        bool dropAfterJob = false; // the next command after an upload or deletion gets "421 Timeout."
+        double loginDelaySeconds = 0;
+        int replyDelayMilliseconds = 0;
+    };
+    void setQuirks(const Quirks& quirks) { m_quirks = quirks; }
 
     // False, with errorText(), when the server did not come up in time; never waits longer than that.
     bool start();
@@ -48,11 +58,12 @@ public:
     // passwords masked; CR, LF, NUL and backslash are written as \r, \n, \0 and \\.
     QStringList commandLog() const;
 
-    // A STOR of a name starting with this is answered with 150 and then neither read nor answered.
-    static QString stallPrefix() { return QStringLiteral("stall"); }
+    // A STOR of a name holding this is answered with 150 and then neither read nor answered.
+    static QString stallMarker() { return QStringLiteral("stall"); }
 
 private:
     Behaviour m_behaviour;
+    Quirks m_quirks;
     QString m_listenAddress;
     QTemporaryDir m_dir;
     QProcess m_process;

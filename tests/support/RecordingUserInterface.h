@@ -25,6 +25,8 @@ public:
     {
         messages.append({icon, text});
         events.append(QStringLiteral("message"));
+        if (onMessage)
+            onMessage();
     }
     bool askYesNo(const QString& text, bool yesIsDefault) override
     {
@@ -84,6 +86,8 @@ public:
 
     // Runs inside setStatusBarText, that is in the middle of a transfer job.
     std::function<void(const QString&)> onStatusBarText;
+    // Runs while a message box would be open.
+    std::function<void()> onMessage;
     // Runs when the monitoring switches are disabled around the baseline scan, and enabled again.
     std::function<void(bool)> onWatchControlsEnabled;
 };

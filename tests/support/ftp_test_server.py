@@ -8,7 +8,13 @@ It exits when its stdin is closed, so it never outlives the test that started it
                what it can see, every command logged, data stored exactly as it came over the
                wire (no ASCII line-end conversion), and STOR of a name starting with "stall"
                answered with 150 and then neither read nor answered.
---mode silent  accepts connections and never says a word.
+               --max-per-address N   refuses a further login from one address ("421 Too many
+                                     connections ...") while N are open
+               --drop-after-job      answers the first command after a completed upload or
+                                     deletion with "421 Timeout." and closes the connection
+               --login-delay S       waits S seconds before answering a password
+               --reply-delay MS      waits MS milliseconds before every reply
+--mode silent  accepts connections and never says a word; logs "(connection)" for each.
 --mode proxy   an HTTP proxy that only tunnels (CONNECT), logging each request line.
 """
 
@@ -18,6 +24,7 @@ import os
 import socket
 import sys
 import threading
+import time
 
 STALL_PREFIX = "stall"
 
@@ -44,11 +51,13 @@ def listen(host):
     return listener
 
 
-def run_silent(host):
+def run_silent(host, log_path):
+    log = open(log_path, "a", encoding="utf-8", buffering=1)
     listener = listen(host)
     held = []
     while True:
         connection, _ = listener.accept()
+        log.write("(connection)\n")
         held.append(connection)
 
 
@@ -131,13 +140,41 @@ def run_ftp(args):
         def on_login(self, username):
             self.fs.cwd = args.login
 
+        job_done = False
+
         def pre_process_command(self, line, cmd, arg):
             logged = "PASS ******" if cmd == "PASS" else line
             command_log.write(escape_for_log(logged) + "\n")
+            if self.job_done:
+                # As a server whose idle timeout ran out just before this command came.
+                self.push("421 Timeout.\r\n")
+                self.close_when_done()
+                return
             super().pre_process_command(line, cmd, arg)
 
+        def respond(self, resp, logfun=None):
+            if args.reply_delay:
+                time.sleep(args.reply_delay / 1000.0)
+            super().respond(resp)
+
+        def ftp_PASS(self, line):
+            if args.login_delay:
+                time.sleep(args.login_delay)
+            return super().ftp_PASS(line)
+
+        def drop_if_asked(self):
+            self.job_done = args.drop_after_job
+
+        def on_file_received(self, file):
+            self.drop_if_asked()
+
+        def ftp_DELE(self, path):
+            done = super().ftp_DELE(path)
+            self.drop_if_asked()
+            return done
+
         def ftp_STOR(self, file, mode="w"):
-            if os.path.basename(file).startswith(STALL_PREFIX):
+            if STALL_PREFIX in os.path.basename(file):
                 self.stalling = True
                 self.respond("150 File status okay. About to open data connection.")
                 return None
@@ -150,6 +187,8 @@ def run_ftp(args):
     # Only problems go to stderr; the command log above is what tests read.
     logging.basicConfig(stream=sys.stderr, level=logging.WARNING)
     server = FTPServer((args.host, 0), TestFTPHandler)
+    if args.max_per_address:
+        server.max_cons_per_ip = args.max_per_address
     announce(server.socket.getsockname()[1])
     server.serve_forever(handle_exit=False)
 
@@ -163,11 +202,15 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--log", default=os.devnull)
+    parser.add_argument("--max-per-address", type=int, default=0)
+    parser.add_argument("--drop-after-job", action="store_true")
+    parser.add_argument("--login-delay", type=float, default=0)
+    parser.add_argument("--reply-delay", type=float, default=0)
     args = parser.parse_args()
 
     exit_when_stdin_closes()
     if args.mode == "silent":
-        run_silent(args.host)
+        run_silent(args.host, args.log)
     elif args.mode == "proxy":
         run_proxy(args.host, args.log)
     else:

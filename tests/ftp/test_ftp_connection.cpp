@@ -1,4 +1,4 @@
-#include "ftp/FtpOperations.h"
+#include "ftp/FtpConnection.h"
 #include "support/FtpTestServer.h"
 #include "support/TempTree.h"
 
@@ -32,6 +32,47 @@ const FtpTimeouts stallTimeouts{2, 2};
 constexpr int guardSeconds = 120;
 
 using Operation = std::function<int(QString&)>;
+
+// One operation on a connection of its own, as 0 and "OK" or -1 and the error text.
+int Reported(const FtpResult& result, QString& text)
+{
+    text = result ? QStringLiteral("OK") : result.errorText();
+    return result ? 0 : -1;
+}
+
+FtpEndpoint Endpoint(const QString& server, const QString& user, const QString& password, bool active,
+                     const FtpTimeouts& timeouts)
+{
+    FtpEndpoint endpoint;
+    endpoint.server = server;
+    endpoint.user = user;
+    endpoint.password = password;
+    endpoint.active = active;
+    endpoint.timeouts = timeouts;
+    return endpoint;
+}
+
+int UploadOnce(const QString& server, const QString& user, const QString& password, bool active, bool binary,
+               const QString& localPath, const QString& folder, const QString& name, QString& text,
+               const FtpTimeouts& timeouts)
+{
+    FtpConnection connection;
+    connection.setEndpoint(Endpoint(server, user, password, active, timeouts));
+    FtpUpload request;
+    request.localPath = localPath;
+    request.remoteFolder = folder;
+    request.remoteName = name;
+    request.binary = binary;
+    return Reported(connection.upload(request), text);
+}
+
+int DeleteOnce(const QString& server, const QString& user, const QString& password, bool active,
+               const QString& folder, const QString& name, QString& text, const FtpTimeouts& timeouts)
+{
+    FtpConnection connection;
+    connection.setEndpoint(Endpoint(server, user, password, active, timeouts));
+    return Reported(connection.remove({folder, name}), text);
+}
 
 struct Outcome
 {
@@ -141,7 +182,7 @@ bool HasIpv6Loopback()
 // One FTP operation, as a column of a test table.
 Q_DECLARE_METATYPE(Operation)
 
-class TestFtpOperations : public QObject
+class TestFtpConnection : public QObject
 {
     Q_OBJECT
 
@@ -163,7 +204,8 @@ private slots:
     void wrongPasswordIsReported();
     void deleteRemovesFile_data();
     void deleteRemovesFile();
-    void deleteOfMissingFileIsReported();
+    void deleteOfGoneFileCountsAsDone();
+    void refusedDeletionIsReported();
     void unreadableLocalFileIsReported_data();
     void unreadableLocalFileIsReported();
     void refusedConnectionIsReported();
@@ -184,10 +226,36 @@ private slots:
     void unsafeInputNeverReachesServer();
     void ipv6Literal_data();
     void ipv6Literal();
-    void winInetErrorText_data();
-    void winInetErrorText();
+    void errorText_data();
+    void errorText();
+
+    void oneLoginServesManyFiles();
+    void foldersFollowEachOther();
+    void droppedConnectionIsOpenedAgain();
+    void tooManyConnectionsShowsServerReply();
+    void unreachableServerFailsTheRestAtOnce();
+    void cancelEndsStalledTransfer();
+    void temporaryNameReplacesTargetWhole();
+    void failedTemporaryUploadKeepsTarget();
+    void missingSubfoldersAreMade_data();
+    void missingSubfoldersAreMade();
+    void temporaryNames_data();
+    void temporaryNames();
 
 private:
+    FtpEndpoint endpoint(const FtpTimeouts& timeouts = testTimeouts) const
+    {
+        return Endpoint(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), false,
+                        timeouts);
+    }
+    FtpUpload uploadOf(const QString& name, const QByteArray& content, const QString& folder)
+    {
+        FtpUpload request;
+        request.localPath = m_local.file(name, content);
+        request.remoteFolder = folder;
+        request.remoteName = name;
+        return request;
+    }
     static void addModes();
     // Commands the server received since the given count, for checking one operation's conversation.
     QStringList commandsSince(qsizetype count) const { return m_server.commandLog().mid(count); }
@@ -200,7 +268,7 @@ private:
     TempTree m_local;
 };
 
-void TestFtpOperations::initTestCase()
+void TestFtpConnection::initTestCase()
 {
     QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
     QVERIFY2(m_silent.start(), qPrintable(m_silent.errorText()));
@@ -216,14 +284,14 @@ void TestFtpOperations::initTestCase()
              0);
 }
 
-void TestFtpOperations::addModes()
+void TestFtpConnection::addModes()
 {
     QTest::addColumn<bool>("active");
     QTest::newRow("passive") << false;
     QTest::newRow("active") << true;
 }
 
-void TestFtpOperations::verifyDataMode(const QStringList& commands, bool active)
+void TestFtpConnection::verifyDataMode(const QStringList& commands, bool active)
 {
     const auto sent = [&](const char* verb) {
         return std::any_of(commands.begin(), commands.end(), [&](const QString& c) {
@@ -234,19 +302,19 @@ void TestFtpOperations::verifyDataMode(const QStringList& commands, bool active)
     QCOMPARE(sent("EPSV") || sent("PASV"), !active);
 }
 
-int TestFtpOperations::upload(bool active, bool binary, const QString& localPath, const QString& folder,
+int TestFtpConnection::upload(bool active, bool binary, const QString& localPath, const QString& folder,
                               const QString& name, QString& text)
 {
-    return ZQFTPSingleFileUpload(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
-                                 active, binary, localPath, folder, name, text, testTimeouts);
+    return UploadOnce(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), active,
+                      binary, localPath, folder, name, text, testTimeouts);
 }
 
-void TestFtpOperations::uploadBinaryIsByteExact_data()
+void TestFtpConnection::uploadBinaryIsByteExact_data()
 {
     addModes();
 }
 
-void TestFtpOperations::uploadBinaryIsByteExact()
+void TestFtpConnection::uploadBinaryIsByteExact()
 {
     QFETCH(bool, active);
     QByteArray content;
@@ -269,7 +337,7 @@ void TestFtpOperations::uploadBinaryIsByteExact()
     verifyDataMode(commands, active);
 }
 
-void TestFtpOperations::uploadAsciiSendsCrLf_data()
+void TestFtpConnection::uploadAsciiSendsCrLf_data()
 {
     QTest::addColumn<bool>("active");
     QTest::addColumn<QByteArray>("content");
@@ -289,7 +357,7 @@ void TestFtpOperations::uploadAsciiSendsCrLf_data()
     }
 }
 
-void TestFtpOperations::uploadAsciiSendsCrLf()
+void TestFtpConnection::uploadAsciiSendsCrLf()
 {
     QFETCH(bool, active);
     QFETCH(QByteArray, content);
@@ -311,12 +379,12 @@ void TestFtpOperations::uploadAsciiSendsCrLf()
     verifyDataMode(commandsSince(before), active);
 }
 
-void TestFtpOperations::emptyFolderMeansLoginFolder_data()
+void TestFtpConnection::emptyFolderMeansLoginFolder_data()
 {
     addModes();
 }
 
-void TestFtpOperations::emptyFolderMeansLoginFolder()
+void TestFtpConnection::emptyFolderMeansLoginFolder()
 {
     QFETCH(bool, active);
     const QString name = QStringLiteral("login-%1.txt").arg(QTest::currentDataTag());
@@ -331,18 +399,18 @@ void TestFtpOperations::emptyFolderMeansLoginFolder()
     QVERIFY(std::none_of(commands.begin(), commands.end(),
                          [](const QString& c) { return c.startsWith(QStringLiteral("CWD")); }));
 
-    QCOMPARE(ZQFTPSingleFileDelete(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
-                                   active, QString(), name, text, testTimeouts),
+    QCOMPARE(DeleteOnce(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), active,
+                        QString(), name, text, testTimeouts),
              0);
     QVERIFY(!QFileInfo::exists(m_server.localPath(name)));
 }
 
-void TestFtpOperations::absoluteAndRelativeFoldersDiffer_data()
+void TestFtpConnection::absoluteAndRelativeFoldersDiffer_data()
 {
     addModes();
 }
 
-void TestFtpOperations::absoluteAndRelativeFoldersDiffer()
+void TestFtpConnection::absoluteAndRelativeFoldersDiffer()
 {
     QFETCH(bool, active);
     const QString name = QStringLiteral("where-%1.txt").arg(QTest::currentDataTag());
@@ -357,7 +425,7 @@ void TestFtpOperations::absoluteAndRelativeFoldersDiffer()
     QCOMPARE(ReadFile(m_server.rootPath() + QStringLiteral("home/user/dir/") + name), QByteArray("relativ"));
 }
 
-void TestFtpOperations::unusualNamesArriveUnchanged_data()
+void TestFtpConnection::unusualNamesArriveUnchanged_data()
 {
     QTest::addColumn<bool>("active");
     QTest::addColumn<QString>("folder");
@@ -378,7 +446,7 @@ void TestFtpOperations::unusualNamesArriveUnchanged_data()
     }
 }
 
-void TestFtpOperations::unusualNamesArriveUnchanged()
+void TestFtpConnection::unusualNamesArriveUnchanged()
 {
     QFETCH(bool, active);
     QFETCH(QString, folder);
@@ -393,18 +461,18 @@ void TestFtpOperations::unusualNamesArriveUnchanged()
     QVERIFY2(QDir(m_server.localPath(folder)).entryList(QDir::Files).contains(name), qPrintable(remote));
     QCOMPARE(ReadFile(remote), content);
 
-    QCOMPARE(ZQFTPSingleFileDelete(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
-                                   active, folder, name, text, testTimeouts),
+    QCOMPARE(DeleteOnce(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), active,
+                        folder, name, text, testTimeouts),
              0);
     QVERIFY(!QFileInfo::exists(remote));
 }
 
-void TestFtpOperations::missingFolderIsReported_data()
+void TestFtpConnection::missingFolderIsReported_data()
 {
     addModes();
 }
 
-void TestFtpOperations::missingFolderIsReported()
+void TestFtpConnection::missingFolderIsReported()
 {
     QFETCH(bool, active);
     const qsizetype before = m_server.commandLog().size();
@@ -420,12 +488,12 @@ void TestFtpOperations::missingFolderIsReported()
                          [](const QString& c) { return c.startsWith(QStringLiteral("STOR")); }));
 }
 
-void TestFtpOperations::wrongPasswordIsReported()
+void TestFtpConnection::wrongPasswordIsReported()
 {
     QString text;
-    QCOMPARE(ZQFTPSingleFileUpload(m_server.serverAddress(), FtpTestServer::user(), QStringLiteral("falsch"),
-                                   false, true, m_local.file(QStringLiteral("pw.txt")),
-                                   QStringLiteral("/dir"), QStringLiteral("pw.txt"), text, testTimeouts),
+    QCOMPARE(UploadOnce(m_server.serverAddress(), FtpTestServer::user(), QStringLiteral("falsch"), false,
+                        true, m_local.file(QStringLiteral("pw.txt")), QStringLiteral("/dir"),
+                        QStringLiteral("pw.txt"), text, testTimeouts),
              -1);
     QVERIFY2(text.startsWith(QStringLiteral("InternetConnect error code: 12003 Message: ")),
              qPrintable(text));
@@ -433,12 +501,12 @@ void TestFtpOperations::wrongPasswordIsReported()
     QVERIFY(!QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/pw.txt"))));
 }
 
-void TestFtpOperations::deleteRemovesFile_data()
+void TestFtpConnection::deleteRemovesFile_data()
 {
     addModes();
 }
 
-void TestFtpOperations::deleteRemovesFile()
+void TestFtpConnection::deleteRemovesFile()
 {
     QFETCH(bool, active);
     const QString name = QStringLiteral("weg-%1.txt").arg(QTest::currentDataTag());
@@ -449,8 +517,8 @@ void TestFtpOperations::deleteRemovesFile()
     const qsizetype before = m_server.commandLog().size();
 
     QString text;
-    QCOMPARE(ZQFTPSingleFileDelete(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
-                                   active, QStringLiteral("/dir"), name, text, testTimeouts),
+    QCOMPARE(DeleteOnce(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), active,
+                        QStringLiteral("/dir"), name, text, testTimeouts),
              0);
     QCOMPARE(text, QStringLiteral("OK"));
     QVERIFY(!QFileInfo::exists(remote));
@@ -459,18 +527,28 @@ void TestFtpOperations::deleteRemovesFile()
     QVERIFY(commands.contains(QStringLiteral("DELE ") + name));
 }
 
-void TestFtpOperations::deleteOfMissingFileIsReported()
+void TestFtpConnection::deleteOfGoneFileCountsAsDone()
 {
+    FtpConnection connection;
+    connection.setEndpoint(endpoint());
+    const FtpResult result = connection.remove({QStringLiteral("/dir"), QStringLiteral("gibtsnicht.txt")});
+    QVERIFY2(result, qPrintable(result.errorText()));
+    QCOMPARE(result.note, QStringLiteral("Die Datei war auf dem Server nicht mehr vorhanden."));
+}
+
+void TestFtpConnection::refusedDeletionIsReported()
+{
+    // A folder is listed, so its refusal is no file that was gone already.
+    QVERIFY(QDir().mkpath(m_server.localPath(QStringLiteral("/dir/ordner-bleibt"))));
     QString text;
-    QCOMPARE(ZQFTPSingleFileDelete(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
-                                   false, QStringLiteral("/dir"), QStringLiteral("gibtsnicht.txt"), text,
-                                   testTimeouts),
+    QCOMPARE(DeleteOnce(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), false,
+                        QStringLiteral("/dir"), QStringLiteral("ordner-bleibt"), text, testTimeouts),
              -1);
     QVERIFY2(text.startsWith(QStringLiteral("FtpDeleteFile error code: 12003 Message: ")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\r\n550 ")), qPrintable(text));
 }
 
-void TestFtpOperations::unreadableLocalFileIsReported_data()
+void TestFtpConnection::unreadableLocalFileIsReported_data()
 {
     QTest::addColumn<QString>("local");
     QTest::addColumn<QString>("expected");
@@ -483,7 +561,7 @@ void TestFtpOperations::unreadableLocalFileIsReported_data()
                                      "zugegriffen werden.");
 }
 
-void TestFtpOperations::unreadableLocalFileIsReported()
+void TestFtpConnection::unreadableLocalFileIsReported()
 {
     QFETCH(QString, local);
     QFETCH(QString, expected);
@@ -496,7 +574,7 @@ void TestFtpOperations::unreadableLocalFileIsReported()
     QCOMPARE(m_server.commandLog().size(), before); // no session, so no empty file on the server
 }
 
-void TestFtpOperations::refusedConnectionIsReported()
+void TestFtpConnection::refusedConnectionIsReported()
 {
     FtpTestServer gone;
     QVERIFY2(gone.start(), qPrintable(gone.errorText()));
@@ -504,26 +582,25 @@ void TestFtpOperations::refusedConnectionIsReported()
     gone.stop(); // nothing listens on its port any more
 
     QString text;
-    QCOMPARE(ZQFTPSingleFileDelete(address, FtpTestServer::user(), FtpTestServer::password(), false,
-                                   QString(), QStringLiteral("a.txt"), text, testTimeouts),
+    QCOMPARE(DeleteOnce(address, FtpTestServer::user(), FtpTestServer::password(), false, QString(),
+                        QStringLiteral("a.txt"), text, testTimeouts),
              -1);
     QVERIFY2(text.startsWith(QStringLiteral("InternetConnect error code: 12029 Message: ")),
              qPrintable(text));
 }
 
-void TestFtpOperations::unresolvableHostIsReported()
+void TestFtpConnection::unresolvableHostIsReported()
 {
     QString text;
-    QCOMPARE(ZQFTPSingleFileDelete(QStringLiteral("ladewart.invalid"), FtpTestServer::user(),
-                                   FtpTestServer::password(), false, QString(), QStringLiteral("a.txt"), text,
-                                   testTimeouts),
+    QCOMPARE(DeleteOnce(QStringLiteral("ladewart.invalid"), FtpTestServer::user(), FtpTestServer::password(),
+                        false, QString(), QStringLiteral("a.txt"), text, testTimeouts),
              -1);
     QCOMPARE(text,
              QStringLiteral(
                  "InternetConnect error code: 12007 Message: Der Servername konnte nicht aufgelöst werden."));
 }
 
-void TestFtpOperations::invalidServerTextIsRefused_data()
+void TestFtpConnection::invalidServerTextIsRefused_data()
 {
     QTest::addColumn<QString>("server");
     QTest::newRow("empty") << QString();
@@ -539,18 +616,18 @@ void TestFtpOperations::invalidServerTextIsRefused_data()
     QTest::newRow("blank in host") << QStringLiteral("ftp .example");
 }
 
-void TestFtpOperations::invalidServerTextIsRefused()
+void TestFtpConnection::invalidServerTextIsRefused()
 {
     QFETCH(QString, server);
     QString text;
-    QCOMPARE(ZQFTPSingleFileDelete(server, FtpTestServer::user(), FtpTestServer::password(), false, QString(),
-                                   QStringLiteral("a.txt"), text, testTimeouts),
+    QCOMPARE(DeleteOnce(server, FtpTestServer::user(), FtpTestServer::password(), false, QString(),
+                        QStringLiteral("a.txt"), text, testTimeouts),
              -1);
     QCOMPARE(text,
              QStringLiteral("InternetConnect error code: 12005 Message: Die Serverangabe ist ungültig."));
 }
 
-void TestFtpOperations::silentServerEndsWithTimeout()
+void TestFtpConnection::silentServerEndsWithTimeout()
 {
     FtpTestServer silent(FtpTestServer::Behaviour::Silent);
     QVERIFY2(silent.start(), qPrintable(silent.errorText()));
@@ -558,9 +635,8 @@ void TestFtpOperations::silentServerEndsWithTimeout()
     const QString local = m_local.file(QStringLiteral("silent.txt"));
 
     const std::optional<Outcome> outcome = RunGuarded([=](QString& text) {
-        return ZQFTPSingleFileUpload(address, FtpTestServer::user(), FtpTestServer::password(), false, true,
-                                     local, QStringLiteral("/dir"), QStringLiteral("silent.txt"), text,
-                                     stallTimeouts);
+        return UploadOnce(address, FtpTestServer::user(), FtpTestServer::password(), false, true, local,
+                          QStringLiteral("/dir"), QStringLiteral("silent.txt"), text, stallTimeouts);
     });
     QVERIFY2(outcome, "the upload to a silent server did not return");
     QCOMPARE(outcome->result, -1);
@@ -568,7 +644,7 @@ void TestFtpOperations::silentServerEndsWithTimeout()
              qPrintable(outcome->text));
 }
 
-void TestFtpOperations::stalledTransferEndsWithTimeout_data()
+void TestFtpConnection::stalledTransferEndsWithTimeout_data()
 {
     QTest::addColumn<bool>("active");
     QTest::addColumn<int>("size");
@@ -581,17 +657,17 @@ void TestFtpOperations::stalledTransferEndsWithTimeout_data()
     }
 }
 
-void TestFtpOperations::stalledTransferEndsWithTimeout()
+void TestFtpConnection::stalledTransferEndsWithTimeout()
 {
     QFETCH(bool, active);
     QFETCH(int, size);
-    const QString name = FtpTestServer::stallPrefix() + QStringLiteral("-%1.bin").arg(size);
+    const QString name = FtpTestServer::stallMarker() + QStringLiteral("-%1.bin").arg(size);
     const QString local = m_local.file(name, QByteArray(size, 'z'));
     const QString address = m_server.serverAddress();
 
     const std::optional<Outcome> outcome = RunGuarded([=](QString& text) {
-        return ZQFTPSingleFileUpload(address, FtpTestServer::user(), FtpTestServer::password(), active, true,
-                                     local, QStringLiteral("/dir"), name, text, stallTimeouts);
+        return UploadOnce(address, FtpTestServer::user(), FtpTestServer::password(), active, true, local,
+                          QStringLiteral("/dir"), name, text, stallTimeouts);
     });
     QVERIFY2(outcome, "the stalled upload did not return");
     QCOMPARE(outcome->result, -1);
@@ -599,7 +675,7 @@ void TestFtpOperations::stalledTransferEndsWithTimeout()
              qPrintable(outcome->text));
 }
 
-void TestFtpOperations::proxyFromEnvironmentIsUsed()
+void TestFtpConnection::proxyFromEnvironmentIsUsed()
 {
     FtpTestServer proxy(FtpTestServer::Behaviour::Proxy);
     QVERIFY2(proxy.start(), qPrintable(proxy.errorText()));
@@ -618,7 +694,7 @@ void TestFtpOperations::proxyFromEnvironmentIsUsed()
              qPrintable(requests.join(QLatin1Char('|'))));
 }
 
-void TestFtpOperations::failuresThroughProxyNameTheirStep_data()
+void TestFtpConnection::failuresThroughProxyNameTheirStep_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("folder");
@@ -632,7 +708,7 @@ void TestFtpOperations::failuresThroughProxyNameTheirStep_data()
                                            QStringLiteral("550 ");
 }
 
-void TestFtpOperations::failuresThroughProxyNameTheirStep()
+void TestFtpConnection::failuresThroughProxyNameTheirStep()
 {
     QFETCH(QString, password);
     QFETCH(QString, folder);
@@ -643,9 +719,9 @@ void TestFtpOperations::failuresThroughProxyNameTheirStep()
     UseProxy(environment, proxy);
 
     QString text;
-    QCOMPARE(ZQFTPSingleFileUpload(m_server.serverAddress(), FtpTestServer::user(), password, false, true,
-                                   m_local.file(QStringLiteral("proxy.bin")), folder,
-                                   QStringLiteral("proxy.bin"), text, testTimeouts),
+    QCOMPARE(UploadOnce(m_server.serverAddress(), FtpTestServer::user(), password, false, true,
+                        m_local.file(QStringLiteral("proxy.bin")), folder, QStringLiteral("proxy.bin"), text,
+                        testTimeouts),
              -1);
     QCOMPARE(proxy.commandLog().size(), 1);
     // Only the server's last reply follows, on one line; the proxy's answer is not part of it.
@@ -653,7 +729,7 @@ void TestFtpOperations::failuresThroughProxyNameTheirStep()
     QCOMPARE(text.count(QStringLiteral("\r\n")), 1);
 }
 
-void TestFtpOperations::serverTextNamesHostAndPort_data()
+void TestFtpConnection::serverTextNamesHostAndPort_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("target");
@@ -671,7 +747,7 @@ void TestFtpOperations::serverTextNamesHostAndPort_data()
                              << "[2001:db8::7]:21";
 }
 
-void TestFtpOperations::serverTextNamesHostAndPort()
+void TestFtpConnection::serverTextNamesHostAndPort()
 {
     QFETCH(QString, server);
     // The proxy's tunnel request shows where the session would go, without a server on port 21.
@@ -681,15 +757,15 @@ void TestFtpOperations::serverTextNamesHostAndPort()
     UseProxy(environment, proxy);
 
     QString text;
-    QCOMPARE(ZQFTPSingleFileDelete(server, FtpTestServer::user(), FtpTestServer::password(), false, QString(),
-                                   QStringLiteral("a.txt"), text, testTimeouts),
+    QCOMPARE(DeleteOnce(server, FtpTestServer::user(), FtpTestServer::password(), false, QString(),
+                        QStringLiteral("a.txt"), text, testTimeouts),
              -1);
     QVERIFY2(text.startsWith(QStringLiteral("InternetConnect error code: ")), qPrintable(text));
     QFETCH(QString, target);
     QCOMPARE(proxy.commandLog(), QStringList(QStringLiteral("CONNECT %1 HTTP/1.1").arg(target)));
 }
 
-void TestFtpOperations::nothingStaysOpen_data()
+void TestFtpConnection::nothingStaysOpen_data()
 {
     QTest::addColumn<int>("result");
     QTest::addColumn<Operation>("operation");
@@ -705,40 +781,39 @@ void TestFtpOperations::nothingStaysOpen_data()
         return upload(true, true, m_local.path(name), dir, name, t);
     });
     QTest::newRow("delete") << 0 << Operation([=, this](QString& t) {
-        return ZQFTPSingleFileDelete(m_server.serverAddress(), user, password, true, dir, name, t,
-                                     testTimeouts);
+        return DeleteOnce(m_server.serverAddress(), user, password, true, dir, name, t, testTimeouts);
     });
     QTest::newRow("missing remote folder") << -1 << Operation([=, this](QString& t) {
         return upload(false, true, m_local.path(name), QStringLiteral("/fehlt"), name, t);
     });
     QTest::newRow("wrong password") << -1 << Operation([=, this](QString& t) {
-        return ZQFTPSingleFileUpload(m_server.serverAddress(), user, QStringLiteral("falsch"), false, true,
-                                     m_local.path(name), dir, name, t, testTimeouts);
+        return UploadOnce(m_server.serverAddress(), user, QStringLiteral("falsch"), false, true,
+                          m_local.path(name), dir, name, t, testTimeouts);
     });
-    QTest::newRow("missing remote file") << -1 << Operation([=, this](QString& t) {
-        return ZQFTPSingleFileDelete(m_server.serverAddress(), user, password, false, dir,
-                                     QStringLiteral("gibtsnicht.txt"), t, testTimeouts);
+    QTest::newRow("remote file gone already") << 0 << Operation([=, this](QString& t) {
+        return DeleteOnce(m_server.serverAddress(), user, password, false, dir,
+                          QStringLiteral("gibtsnicht.txt"), t, testTimeouts);
     });
     QTest::newRow("missing local file") << -1 << Operation([=, this](QString& t) {
         return upload(false, true, m_local.path(QStringLiteral("nie-da.txt")), dir, name, t);
     });
     QTest::newRow("silent server") << -1 << Operation([=, this](QString& t) {
-        return ZQFTPSingleFileUpload(m_silent.serverAddress(), user, password, false, true,
-                                     m_local.path(name), dir, name, t, stallTimeouts);
+        return UploadOnce(m_silent.serverAddress(), user, password, false, true, m_local.path(name), dir,
+                          name, t, stallTimeouts);
     });
-    const QString stalled = FtpTestServer::stallPrefix() + QStringLiteral("-offen.bin");
+    const QString stalled = FtpTestServer::stallMarker() + QStringLiteral("-offen.bin");
     QTest::newRow("stalled transfer") << -1 << Operation([=, this](QString& t) {
-        return ZQFTPSingleFileUpload(m_server.serverAddress(), user, password, true, true,
-                                     m_local.path(stalled), dir, stalled, t, stallTimeouts);
+        return UploadOnce(m_server.serverAddress(), user, password, true, true, m_local.path(stalled), dir,
+                          stalled, t, stallTimeouts);
     });
 }
 
-void TestFtpOperations::nothingStaysOpen()
+void TestFtpConnection::nothingStaysOpen()
 {
     QFETCH(int, result);
     QFETCH(Operation, operation);
     m_local.file(QStringLiteral("offen.txt"), "offen\n");
-    m_local.file(FtpTestServer::stallPrefix() + QStringLiteral("-offen.bin"));
+    m_local.file(FtpTestServer::stallMarker() + QStringLiteral("-offen.bin"));
     QFile remote(m_server.localPath(QStringLiteral("/dir/offen.txt")));
     QVERIFY(remote.open(QIODevice::WriteOnly));
     remote.close();
@@ -751,7 +826,7 @@ void TestFtpOperations::nothingStaysOpen()
     QCOMPARE(OpenDescriptors(), before);
 }
 
-void TestFtpOperations::unsafeInputNeverReachesServer_data()
+void TestFtpConnection::unsafeInputNeverReachesServer_data()
 {
     QTest::addColumn<bool>("upload");
     QTest::addColumn<QString>("user");
@@ -789,7 +864,7 @@ void TestFtpOperations::unsafeInputNeverReachesServer_data()
     }
 }
 
-void TestFtpOperations::unsafeInputNeverReachesServer()
+void TestFtpConnection::unsafeInputNeverReachesServer()
 {
     QFETCH(bool, upload);
     QFETCH(QString, user);
@@ -805,23 +880,23 @@ void TestFtpOperations::unsafeInputNeverReachesServer()
     const qsizetype before = m_server.commandLog().size();
 
     QString text;
-    const int result = upload ? ZQFTPSingleFileUpload(m_server.serverAddress(), user, password, false, true,
-                                                      m_local.file(QStringLiteral("unsafe.txt")), folder,
-                                                      name, text, testTimeouts)
-                              : ZQFTPSingleFileDelete(m_server.serverAddress(), user, password, false, folder,
-                                                      name, text, testTimeouts);
+    const int result =
+        upload
+            ? UploadOnce(m_server.serverAddress(), user, password, false, true,
+                         m_local.file(QStringLiteral("unsafe.txt")), folder, name, text, testTimeouts)
+            : DeleteOnce(m_server.serverAddress(), user, password, false, folder, name, text, testTimeouts);
     QCOMPARE(result, -1);
     QVERIFY2(text.startsWith(step + QStringLiteral(" error code: 87 Message: ")), qPrintable(text));
     QCOMPARE(m_server.commandLog().size(), before); // not even a connection was made
     QCOMPARE(ReadFile(victim), QByteArray("bleibt"));
 }
 
-void TestFtpOperations::ipv6Literal_data()
+void TestFtpConnection::ipv6Literal_data()
 {
     addModes();
 }
 
-void TestFtpOperations::ipv6Literal()
+void TestFtpConnection::ipv6Literal()
 {
     QFETCH(bool, active);
     if (!HasIpv6Loopback())
@@ -832,16 +907,16 @@ void TestFtpOperations::ipv6Literal()
     QVERIFY(QDir().mkpath(server6.localPath(QStringLiteral("/v6"))));
 
     QString text;
-    QCOMPARE(ZQFTPSingleFileUpload(server6.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
-                                   active, true, m_local.file(QStringLiteral("v6.txt"), "sechs"),
-                                   QStringLiteral("/v6"), QStringLiteral("v6.txt"), text, testTimeouts),
+    QCOMPARE(UploadOnce(server6.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), active,
+                        true, m_local.file(QStringLiteral("v6.txt"), "sechs"), QStringLiteral("/v6"),
+                        QStringLiteral("v6.txt"), text, testTimeouts),
              0);
     QCOMPARE(text, QStringLiteral("OK"));
     QCOMPARE(ReadFile(server6.localPath(QStringLiteral("/v6/v6.txt"))), QByteArray("sechs"));
     verifyDataMode(server6.commandLog(), active);
 }
 
-void TestFtpOperations::winInetErrorText_data()
+void TestFtpConnection::errorText_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("operation");
@@ -883,14 +958,272 @@ void TestFtpOperations::winInetErrorText_data()
                           << "FtpPutFile error code: 0 Message: ";
 }
 
-void TestFtpOperations::winInetErrorText()
+void TestFtpConnection::errorText()
 {
     QFETCH(int, number);
     QFETCH(QString, operation);
     QFETCH(QString, response);
     QFETCH(QString, expected);
-    QCOMPARE(WinInetErrorText(number, operation, response), expected);
+    QCOMPARE(FtpErrorText(number, operation, response), expected);
 }
 
-QTEST_GUILESS_MAIN(TestFtpOperations)
-#include "test_ftp_operations.moc"
+namespace {
+
+qsizetype CountVerb(const QStringList& commands, const QString& verb)
+{
+    return std::count_if(commands.begin(), commands.end(),
+                         [&](const QString& c) { return c.startsWith(verb + QLatin1Char(' ')); });
+}
+
+} // namespace
+
+void TestFtpConnection::oneLoginServesManyFiles()
+{
+    const qsizetype before = m_server.commandLog().size();
+    FtpConnection connection;
+    connection.setEndpoint(endpoint());
+    for (int i = 0; i < 20; ++i) {
+        const QString folder = i % 2 == 0 ? QStringLiteral("/dir") : QStringLiteral("/ziel ordner/Grüße");
+        const QString name = QStringLiteral("viele-%1.txt").arg(i);
+        const FtpResult result = connection.upload(uploadOf(name, QByteArray::number(i), folder));
+        QVERIFY2(result, qPrintable(result.errorText()));
+        QCOMPARE(ReadFile(m_server.localPath(folder + QLatin1Char('/') + name)), QByteArray::number(i));
+    }
+    const FtpResult removed = connection.remove({QStringLiteral("/dir"), QStringLiteral("viele-0.txt")});
+    QVERIFY2(removed, qPrintable(removed.errorText()));
+    connection.close();
+
+    const QStringList commands = commandsSince(before);
+    QCOMPARE(CountVerb(commands, QStringLiteral("USER")), 1);
+    QCOMPARE(CountVerb(commands, QStringLiteral("STOR")), 20);
+    // A folder change only where the folder changes.
+    QCOMPARE(CountVerb(commands, QStringLiteral("CWD")), 21);
+    QCOMPARE(commands.last(), QStringLiteral("QUIT"));
+}
+
+void TestFtpConnection::foldersFollowEachOther()
+{
+    // Absolute, login folder and relative in turn over one login: each lands where it belongs.
+    FtpConnection connection;
+    connection.setEndpoint(endpoint());
+    const QList<std::pair<QString, QString>> steps{
+        {QStringLiteral("/dir"), QStringLiteral("/dir/folge.txt")},
+        {QString(), QStringLiteral("/home/user/folge.txt")},
+        {QStringLiteral("dir"), QStringLiteral("/home/user/dir/folge.txt")},
+        {QStringLiteral("/dir"), QStringLiteral("/dir/folge.txt")},
+        {QStringLiteral("dir"), QStringLiteral("/home/user/dir/folge.txt")},
+        {QString(), QStringLiteral("/home/user/folge.txt")},
+    };
+    int round = 0;
+    for (const auto& [folder, where] : steps) {
+        const QByteArray content = QByteArray::number(++round);
+        const FtpResult result = connection.upload(uploadOf(QStringLiteral("folge.txt"), content, folder));
+        QVERIFY2(result, qPrintable(result.errorText()));
+        QCOMPARE(ReadFile(m_server.localPath(where)), content);
+    }
+}
+
+void TestFtpConnection::droppedConnectionIsOpenedAgain()
+{
+    FtpTestServer dropping;
+    dropping.setQuirks({.dropAfterJob = true});
+    QVERIFY2(dropping.start(), qPrintable(dropping.errorText()));
+    QVERIFY(QDir().mkpath(dropping.localPath(QStringLiteral("/dir"))));
+    FtpConnection connection;
+    connection.setEndpoint(Endpoint(dropping.serverAddress(), FtpTestServer::user(),
+                                    FtpTestServer::password(), false, testTimeouts));
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("wieder-%1.txt").arg(i);
+        const FtpResult result = connection.upload(uploadOf(name, "neu", QStringLiteral("/dir")));
+        QVERIFY2(result, qPrintable(result.errorText()));
+        QCOMPARE(ReadFile(dropping.localPath(QStringLiteral("/dir/") + name)), QByteArray("neu"));
+    }
+    const FtpResult removed = connection.remove({QStringLiteral("/dir"), QStringLiteral("wieder-0.txt")});
+    QVERIFY2(removed, qPrintable(removed.errorText()));
+    QVERIFY(!QFileInfo::exists(dropping.localPath(QStringLiteral("/dir/wieder-0.txt"))));
+    QCOMPARE(CountVerb(dropping.commandLog(), QStringLiteral("USER")), 6);
+}
+
+void TestFtpConnection::tooManyConnectionsShowsServerReply()
+{
+    FtpTestServer limited;
+    limited.setQuirks({.maxPerAddress = 1});
+    QVERIFY2(limited.start(), qPrintable(limited.errorText()));
+    const FtpEndpoint where = Endpoint(limited.serverAddress(), FtpTestServer::user(),
+                                       FtpTestServer::password(), false, testTimeouts);
+    FtpConnection first;
+    first.setEndpoint(where);
+    QVERIFY(first.upload(uploadOf(QStringLiteral("eins.txt"), "1", QString())));
+
+    FtpConnection second;
+    second.setEndpoint(where);
+    const FtpResult refused = second.upload(uploadOf(QStringLiteral("zwei.txt"), "2", QString()));
+    QCOMPARE(refused.errorNumber(), 12003);
+    QVERIFY2(refused.errorText().startsWith(QStringLiteral("InternetConnect error code: 12003 ")),
+             qPrintable(refused.errorText()));
+    QVERIFY2(refused.lastReply.startsWith(QStringLiteral("421 Too many connections")),
+             qPrintable(refused.lastReply));
+
+    // The one connection allowed serves the rest.
+    QVERIFY(first.upload(uploadOf(QStringLiteral("drei.txt"), "3", QString())));
+    QCOMPARE(ReadFile(limited.localPath(QStringLiteral("drei.txt"))), QByteArray("3"));
+}
+
+void TestFtpConnection::unreachableServerFailsTheRestAtOnce()
+{
+    FtpTestServer silent(FtpTestServer::Behaviour::Silent);
+    QVERIFY2(silent.start(), qPrintable(silent.errorText()));
+    FtpConnection connection;
+    connection.setEndpoint(Endpoint(silent.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
+                                    false, stallTimeouts));
+    const FtpResult first = connection.upload(uploadOf(QStringLiteral("a.txt"), "a", QStringLiteral("/dir")));
+    QVERIFY2(first.errorText().startsWith(QStringLiteral("InternetConnect error code: 12002 ")),
+             qPrintable(first.errorText()));
+    const FtpResult second = connection.remove({QStringLiteral("/dir"), QStringLiteral("b.txt")});
+    QCOMPARE(second.errorText(), first.errorText());
+    QCOMPARE(silent.commandLog().size(), 1); // one connection for both
+
+    connection.close(); // the next cycle tries again
+    QVERIFY(!connection.remove({QStringLiteral("/dir"), QStringLiteral("b.txt")}));
+    QCOMPARE(silent.commandLog().size(), 2);
+}
+
+void TestFtpConnection::cancelEndsStalledTransfer()
+{
+    const QString name = FtpTestServer::stallMarker() + QStringLiteral("-abbruch.bin");
+    const QString target = m_server.localPath(QStringLiteral("/dir/") + name);
+    QVERIFY(QFile::remove(target) || !QFileInfo::exists(target));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+    old.close();
+
+    FtpConnection connection;
+    // Long timeouts: only the cancel can end this transfer in time.
+    connection.setEndpoint(endpoint(FtpTimeouts{600, 600}));
+    connection.setEventPump([&] {
+        const QStringList commands = m_server.commandLog();
+        if (!commands.isEmpty() && commands.last().startsWith(QStringLiteral("STOR ")))
+            connection.cancel();
+    });
+    FtpUpload request = uploadOf(name, QByteArray(16 * 1024 * 1024, 'z'), QStringLiteral("/dir"));
+    request.viaTemporaryName = true;
+    const std::optional<Outcome> outcome =
+        RunGuarded([&](QString& text) { return Reported(connection.upload(request), text); });
+    QVERIFY2(outcome, "the cancelled upload did not return");
+    QVERIFY2(outcome->text.startsWith(QStringLiteral("FtpPutFile error code: 12017 ")),
+             qPrintable(outcome->text));
+    QCOMPARE(ReadFile(target), QByteArray("alt"));
+    const QStringList commands = m_server.commandLog();
+    QVERIFY2(commands.contains(QStringLiteral("DELE ") + FtpConnection::temporaryName(name)),
+             qPrintable(commands.join(QLatin1Char('|'))));
+    // Cancelled stays cancelled until the cycle's connection is closed.
+    QCOMPARE(connection.remove({QStringLiteral("/dir"), name}).error, FtpError::Cancelled);
+    QCOMPARE(ReadFile(target), QByteArray("alt"));
+}
+
+void TestFtpConnection::temporaryNameReplacesTargetWhole()
+{
+    const QString name = QStringLiteral("ganz.txt");
+    FtpConnection connection;
+    connection.setEndpoint(endpoint());
+    for (const QByteArray& content : {QByteArray("erste Fassung"), QByteArray("zweite Fassung")}) {
+        const qsizetype before = m_server.commandLog().size();
+        FtpUpload request = uploadOf(name, content, QStringLiteral("/dir"));
+        request.viaTemporaryName = true;
+        const FtpResult result = connection.upload(request);
+        QVERIFY2(result, qPrintable(result.errorText()));
+        QCOMPARE(ReadFile(m_server.localPath(QStringLiteral("/dir/") + name)), content);
+        const QString temporary = FtpConnection::temporaryName(name);
+        QVERIFY(!QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/") + temporary)));
+        const QStringList commands = commandsSince(before);
+        QVERIFY2(commands.contains(QStringLiteral("STOR ") + temporary), qPrintable(commands.join('|')));
+        QVERIFY(!commands.contains(QStringLiteral("STOR ") + name));
+        const qsizetype from = commands.indexOf(QStringLiteral("RNFR ") + temporary);
+        QVERIFY(from > 0);
+        QCOMPARE(commands.value(from + 1), QStringLiteral("RNTO ") + name);
+    }
+}
+
+void TestFtpConnection::failedTemporaryUploadKeepsTarget()
+{
+    const QString name = FtpTestServer::stallMarker() + QStringLiteral("-bleibt.bin");
+    const QString target = m_server.localPath(QStringLiteral("/dir/") + name);
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("vollständig");
+    old.close();
+
+    FtpConnection connection;
+    connection.setEndpoint(endpoint(stallTimeouts));
+    FtpUpload request = uploadOf(name, QByteArray(1000, 'n'), QStringLiteral("/dir"));
+    request.viaTemporaryName = true;
+    const std::optional<Outcome> outcome =
+        RunGuarded([&](QString& text) { return Reported(connection.upload(request), text); });
+    QVERIFY2(outcome, "the stalled upload did not return");
+    QVERIFY2(outcome->text.startsWith(QStringLiteral("FtpPutFile error code: 12002 ")),
+             qPrintable(outcome->text));
+    QCOMPARE(ReadFile(target), QByteArray("vollständig"));
+    QVERIFY(
+        !QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/") + FtpConnection::temporaryName(name))));
+}
+
+void TestFtpConnection::missingSubfoldersAreMade_data()
+{
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QStringList>("subfolders");
+    QTest::addColumn<QString>("expected"); // the error text's start, or empty for success
+    const QStringList deep{QStringLiteral("neu"), QStringLiteral("tief drin")};
+    const QString folderError = QStringLiteral("FtpSetCurrentDirectory error code: 12003 ");
+    QTest::newRow("made below an absolute base") << true << "/dir" << deep << QString();
+    QTest::newRow("made below the login folder")
+        << true << "" << QStringList{QStringLiteral("daheim")} << QString();
+    QTest::newRow("made below a relative base") << true << "dir" << deep << QString();
+    QTest::newRow("base must exist") << true << "/vertippt" << deep << folderError;
+    QTest::newRow("not asked for") << false << "/dir" << QStringList{QStringLiteral("nie")} << folderError;
+}
+
+void TestFtpConnection::missingSubfoldersAreMade()
+{
+    QFETCH(bool, create);
+    QFETCH(QString, base);
+    QFETCH(QStringList, subfolders);
+    QFETCH(QString, expected);
+    FtpConnection connection;
+    connection.setEndpoint(endpoint());
+    // Somewhere else first, so the way back to the login folder is taken too.
+    QVERIFY(connection.upload(uploadOf(QStringLiteral("vorher.txt"), "v", QStringLiteral("/dir"))));
+    const QString folder = (base.isEmpty() ? QString() : base + QLatin1Char('/')) + subfolders.join('/');
+    FtpUpload request = uploadOf(QStringLiteral("neu.txt"), "angelegt", folder);
+    request.createFolders = create;
+    request.baseFolder = base;
+    request.subfolders = subfolders;
+    const FtpResult result = connection.upload(request);
+    if (expected.isEmpty()) {
+        QVERIFY2(result, qPrintable(result.errorText()));
+        QCOMPARE(ReadFile(m_server.localPath(folder + QStringLiteral("/neu.txt"))), QByteArray("angelegt"));
+    } else {
+        QVERIFY2(result.errorText().startsWith(expected), qPrintable(result.errorText()));
+        QVERIFY(!QFileInfo::exists(m_server.localPath(folder)));
+    }
+}
+
+void TestFtpConnection::temporaryNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("temporary");
+    QTest::newRow("made by us") << FtpConnection::temporaryName(QStringLiteral("index.htm")) << true;
+    QTest::newRow("an ordinary name") << "index.htm" << false;
+    QTest::newRow("a dot file") << ".htaccess" << false;
+    QTest::newRow("the bare suffix") << ".ladewart-tmp" << false;
+}
+
+void TestFtpConnection::temporaryNames()
+{
+    QFETCH(QString, name);
+    QTEST(FtpConnection::isTemporaryName(name), "temporary");
+}
+
+QTEST_GUILESS_MAIN(TestFtpConnection)
+#include "test_ftp_connection.moc"

@@ -1,0 +1,821 @@
+#include "ftp/FtpConnection.h"
+
+#include "ftp/CrLfEncoder.h"
+
+#include <curl/curl.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QUrl>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace ladewart {
+
+namespace {
+
+constexpr int defaultTimeoutSeconds = 60;
+constexpr qint64 pumpIntervalMs = 200;
+constexpr int ftpPort = 21;
+constexpr int implicitFtpsPort = 990;
+// Removing a temporary file after a cancel must not hold up the end of the program.
+constexpr long cleanupMilliseconds = 1500;
+const QString temporaryPrefix = QStringLiteral(".");
+const QString temporarySuffix = QStringLiteral(".ladewart-tmp");
+// A pin no key has: connecting with it makes libcurl name the key the server really shows.
+const char* const probePin = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+
+// The one place where a libcurl result becomes one of our error kinds.
+FtpError ErrorFor(CURLcode code)
+{
+    switch (code) {
+    case CURLE_LOGIN_DENIED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_WEIRD_PASS_REPLY:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+        return FtpError::Refused;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return FtpError::Timeout;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return FtpError::NameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_ACCEPT_FAILED:
+        return FtpError::CannotConnect;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return FtpError::ConnectionAborted;
+    case CURLE_URL_MALFORMAT:
+        return FtpError::InvalidServer;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return FtpError::Cancelled;
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+        return FtpError::TlsUnavailable;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_CACERT_BADFILE:
+        return FtpError::CertificateRefused;
+    default:
+        return FtpError::Internal;
+    }
+}
+
+struct EasyDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using CommandList = std::unique_ptr<curl_slist, ListDeleter>;
+
+bool GlobalInit()
+{
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ok;
+}
+
+// CR, LF or NUL would end or cut an FTP command and let text slip in as a command of its own.
+bool HasLineBreakOrNul(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
+
+// libcurl refuses every control character in a URL path, so a name carries none.
+bool HasControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// "host", "host:port", "[v6]:port", "[v6]" or a bare v6 literal, as the authority of an ftp URL.
+std::optional<QByteArray> UrlAuthority(const QString& server, int defaultPort)
+{
+    QString host = server;
+    QString port = QString::number(defaultPort);
+    bool v6 = false;
+    if (server.startsWith(QLatin1Char('['))) {
+        const qsizetype close = server.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return std::nullopt;
+        host = server.mid(1, close - 1);
+        const QString rest = server.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return std::nullopt;
+            port = rest.mid(1);
+        }
+        v6 = true;
+    } else if (server.count(QLatin1Char(':')) > 1) {
+        v6 = true;
+    } else if (const qsizetype colon = server.indexOf(QLatin1Char(':')); colon >= 0) {
+        host = server.left(colon);
+        port = server.mid(colon + 1);
+    }
+
+    bool portOk = false;
+    const int portNumber = port.toInt(&portOk);
+    const bool digitsOnly = std::all_of(port.begin(), port.end(), [](QChar c) { return c.isDigit(); });
+    if (!portOk || !digitsOnly || portNumber < 1 || portNumber > 0xFFFF || host.isEmpty())
+        return std::nullopt;
+
+    const QString forbidden = v6 ? QStringLiteral(" /\\?#@[]") : QStringLiteral(" /\\?#@:[]%");
+    const bool hostOk = std::none_of(host.begin(), host.end(), [&](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c);
+    });
+    if (!hostOk)
+        return std::nullopt;
+    if (v6) // a zone id ("%eth0") is written "%25eth0" inside a URL
+        host = QLatin1Char('[') + QString(host).replace(QLatin1Char('%'), QStringLiteral("%25")) +
+               QLatin1Char(']');
+    return (host + QLatin1Char(':') + QString::number(portNumber)).toUtf8();
+}
+
+// Watches the control connection of one transfer: whether it got past the login, the server's
+// last reply, the last command, and the key hash libcurl names when it checks a pin.
+class ControlLog
+{
+public:
+    // reusing: the transfer expects the connection of the one before, already logged in.
+    explicit ControlLog(bool reusing) : m_greeted(reusing), m_reusing(reusing) {}
+
+    static int debug(CURL*, curl_infotype type, char* data, size_t size, void* self)
+    {
+        auto* log = static_cast<ControlLog*>(self);
+        if (type == CURLINFO_HEADER_OUT)
+            log->take(log->m_outPending, data, size, &ControlLog::commandSent);
+        else if (type == CURLINFO_HEADER_IN)
+            log->take(log->m_inPending, data, size, &ControlLog::replyLine);
+        else if (type == CURLINFO_TEXT)
+            log->text(QByteArray(data, qsizetype(size)));
+        return 0;
+    }
+
+    bool pastLogin() const { return m_pastLogin; }
+    // The server greeted although the connection was to be reused: libcurl logged in again.
+    bool loggedInAgain() const { return m_loggedInAgain; }
+    QByteArray lastVerb() const { return m_lastVerb; }
+    QString lastReply() const { return QString::fromUtf8(m_reply.join("\r\n")); }
+    QString serverKey() const { return m_serverKey; }
+
+private:
+    // Lines may arrive in pieces; only whole lines count.
+    void take(QByteArray& pending, const char* data, size_t size,
+              void (ControlLog::*onLine)(const QByteArray&))
+    {
+        pending.append(data, qsizetype(size));
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            (this->*onLine)(line);
+        }
+    }
+
+    void text(const QByteArray& text)
+    {
+        static const QByteArray marker = "public key hash: ";
+        const qsizetype at = text.indexOf(marker);
+        if (at >= 0)
+            m_serverKey = QString::fromLatin1(text.mid(at + marker.size()).trimmed());
+    }
+
+    static bool StartsWithCode(const QByteArray& line)
+    {
+        return line.size() >= 3 &&
+               std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+    }
+
+    void commandSent(const QByteArray& line)
+    {
+        m_commandSent = true;
+        // Before the server's greeting only a proxy hears us (the tunnel request): still connecting.
+        if (!m_greeted)
+            return;
+        static const QList<QByteArray> loginVerbs{"USER", "PASS", "ACCT", "PWD",  "AUTH",
+                                                  "PBSZ", "PROT", "SYST", "FEAT", "OPTS"};
+        m_lastVerb = line.left(line.indexOf(' ')).toUpper();
+        if (!loginVerbs.contains(m_lastVerb))
+            m_pastLogin = true;
+    }
+
+    // A reply ends with a line of its three-digit code followed by a blank (or nothing).
+    void replyLine(const QByteArray& line)
+    {
+        // A proxy's answer to the tunnel request is no reply of the FTP server.
+        if (!m_greeted && !StartsWithCode(line))
+            return;
+        if (m_reusing && !m_commandSent)
+            m_loggedInAgain = true;
+        m_greeted = true;
+        if (m_replyDone) {
+            m_reply.clear();
+            m_replyDone = false;
+        }
+        m_reply.append(line);
+        const QByteArray code = m_reply.first().left(3);
+        if (StartsWithCode(code) && line.startsWith(code) && (line.size() == 3 || line.at(3) == ' '))
+            m_replyDone = true;
+    }
+
+    QByteArray m_outPending;
+    QByteArray m_inPending;
+    QList<QByteArray> m_reply;
+    QByteArray m_lastVerb;
+    QString m_serverKey;
+    bool m_replyDone = true;
+    bool m_greeted;
+    bool m_reusing;
+    bool m_commandSent = false;
+    bool m_pastLogin = false;
+    bool m_loggedInAgain = false;
+};
+
+// The local file as libcurl reads it: as it is, or with line ends made CR LF for ASCII mode.
+class UploadSource
+{
+public:
+    UploadSource(const QString& path, bool text) : m_file(path), m_text(text) {}
+
+    FtpError open()
+    {
+        if (m_file.open(QIODevice::ReadOnly))
+            return FtpError::None;
+        return m_file.exists() ? FtpError::LocalAccessDenied : FtpError::LocalFileMissing;
+    }
+
+    bool failed() const { return m_failed; }
+
+    static size_t read(char* buffer, size_t size, size_t count, void* self)
+    {
+        return static_cast<UploadSource*>(self)->fill(buffer, qsizetype(size * count));
+    }
+
+private:
+    size_t fill(char* buffer, qsizetype room)
+    {
+        if (!m_text)
+            return deliver(m_file.read(buffer, room));
+        if (m_encodedAt == m_encoded.size()) {
+            QByteArray raw(qMin<qsizetype>(room, 64 * 1024), Qt::Uninitialized);
+            const qint64 got = m_file.read(raw.data(), raw.size());
+            if (got < 0)
+                return deliver(got);
+            m_encoded.resize(2 * got);
+            m_encoded.resize(m_encoder.encode(raw.constData(), got, m_encoded.data()));
+            m_encodedAt = 0;
+        }
+        const qsizetype n = qMin(room, m_encoded.size() - m_encodedAt);
+        std::copy_n(m_encoded.constData() + m_encodedAt, n, buffer);
+        m_encodedAt += n;
+        return size_t(n);
+    }
+
+    size_t deliver(qint64 got)
+    {
+        if (got >= 0)
+            return size_t(got);
+        m_failed = true;
+        return CURL_READFUNC_ABORT;
+    }
+
+    QFile m_file;
+    bool m_text;
+    bool m_failed = false;
+    CrLfEncoder m_encoder;
+    QByteArray m_encoded;
+    qsizetype m_encodedAt = 0;
+};
+
+size_t CollectListing(char* data, size_t size, size_t count, void* listing)
+{
+    static_cast<QByteArray*>(listing)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+long Seconds(int value)
+{
+    return value > 0 ? value : defaultTimeoutSeconds;
+}
+
+CommandList Commands(const QStringList& commands)
+{
+    CommandList list;
+    for (const QString& command : commands) {
+        curl_slist* grown = curl_slist_append(list.get(), command.toUtf8().constData());
+        if (!grown)
+            return {};
+        list.release(); // the same list, now one longer
+        list.reset(grown);
+    }
+    return list;
+}
+
+// What one libcurl transfer on the kept handle does besides connecting.
+struct Transfer
+{
+    explicit Transfer(FtpStep failedStep, QStringList commands = {})
+        : step(failedStep), quote(std::move(commands))
+    {
+    }
+
+    FtpStep step;          // the step a failure after the login is reported as
+    QStringList quote;     // commands before the transfer
+    QStringList preQuote;  // commands right before STOR
+    QStringList postQuote; // commands after a successful STOR
+    QString name;          // the file stored; empty for commands only
+    UploadSource* source = nullptr;
+    QByteArray* listing = nullptr; // set: list the names of the current folder into it
+    bool cleanup = false;          // runs after a cancel, briefly, and may not be cancelled
+    bool placed = false;           // relies on the folder the connection is in
+};
+
+// Text that would break a command never reaches the server: not even a connection is made.
+std::optional<FtpResult> UnsafeInput(const FtpEndpoint& endpoint, const QString& folder, const QString& name,
+                                     FtpStep finalStep)
+{
+    if (HasLineBreakOrNul(endpoint.user) || HasLineBreakOrNul(endpoint.password))
+        return FtpFailure(FtpError::InvalidInput, FtpStep::Connect);
+    if (HasControlCharacter(folder))
+        return FtpFailure(FtpError::InvalidInput, FtpStep::Folder);
+    if (name.isEmpty() || HasControlCharacter(name))
+        return FtpFailure(FtpError::InvalidInput, finalStep);
+    return std::nullopt;
+}
+
+bool IsBelow(const QString& folder)
+{
+    return !folder.startsWith(QLatin1Char('/'));
+}
+
+} // namespace
+
+struct FtpConnection::State
+{
+    EasyHandle easy;
+    FtpEndpoint endpoint;
+    std::function<void()> pump;
+    bool connected = false;          // a logged-in control connection is held
+    QString folder;                  // where it is, as asked for ("" the login folder)
+    QString entryPath;               // the login folder as the server named it
+    bool asciiType = false;          // TYPE A was sent last, behind libcurl's back
+    bool deleteBeforeRename = false; // the server refuses to rename over an existing file
+    bool cancelled = false;
+    bool inCleanup = false;
+    ControlLog* running = nullptr;        // the transfer in progress
+    QElapsedTimer sincePump;              // since the running transfer began or last let events in
+    std::optional<FtpResult> unreachable; // the cycle's other jobs fail with this at once
+    bool lastReused = false;              // the last failed transfer ran on a connection held before
+    QByteArray lastVerb;                  // the last command of the last transfer
+
+    static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* state = static_cast<State*>(self);
+        if (state->inCleanup)
+            return 0;
+        // A quick transfer runs through undisturbed; a slow one or a wait lets events in a few
+        // times a second.
+        if (state->pump && state->sincePump.hasExpired(pumpIntervalMs)) {
+            state->pump();
+            state->sincePump.start();
+        }
+        const bool reconnected = state->running && state->running->loggedInAgain();
+        return state->cancelled || reconnected ? 1 : 0;
+    }
+
+    // A plain connection whose server has closed it, or said something unasked (421 before it
+    // closes), shows as readable; libcurl would log in again behind our back, in the login folder.
+    bool stillOpen() const
+    {
+        if (!connected)
+            return false;
+        if (endpoint.tls != TlsMode::None)
+            return true; // TLS records can wait unread on a healthy connection; the login check catches it
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(easy.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+            socket == CURL_SOCKET_BAD)
+            return false;
+        pollfd watched{socket, POLLIN, 0};
+        return ::poll(&watched, 1, 0) == 0;
+    }
+
+    void dropConnection()
+    {
+        connected = false;
+        asciiType = false;
+        folder = QString(); // a new connection starts in the login folder
+    }
+
+    // The folder changes from where the connection is to target; none when that cannot be known.
+    std::optional<QStringList> route(const QString& target) const
+    {
+        if (folder == target)
+            return QStringList();
+        QStringList commands;
+        if ((target.isEmpty() || IsBelow(target)) && !folder.isEmpty()) {
+            if (entryPath.isEmpty())
+                return std::nullopt;
+            commands << QStringLiteral("CWD ") + entryPath;
+        }
+        if (!target.isEmpty())
+            commands << QStringLiteral("CWD ") + target;
+        return commands;
+    }
+
+    FtpResult run(const Transfer& transfer);
+    FtpResult enterFolder(const QString& target, const FtpUpload* creation);
+    FtpResult runWithOneReconnect(const std::function<FtpResult()>& attempt);
+    FtpResult probeServerKey(FtpResult refused);
+    void removeQuietly(const QString& remoteFolder, const QString& name);
+    bool listed(const QString& remoteFolder, const QString& name);
+};
+
+FtpResult FtpConnection::State::run(const Transfer& transfer)
+{
+    if (!GlobalInit())
+        return FtpFailure(FtpError::Internal, FtpStep::Open);
+    const bool implicit = endpoint.tls == TlsMode::Implicit;
+    const std::optional<QByteArray> authority =
+        UrlAuthority(endpoint.server, implicit ? implicitFtpsPort : ftpPort);
+    if (!authority)
+        return FtpFailure(FtpError::InvalidServer, FtpStep::Connect);
+    if (!easy)
+        easy.reset(curl_easy_init());
+    if (!easy)
+        return FtpFailure(FtpError::Internal, FtpStep::Open);
+
+    const bool reusing = stillOpen();
+    if (connected && !reusing) {
+        dropConnection();
+        if (transfer.placed) {
+            // Lost since the folder was entered: the caller starts over on a connection of its own.
+            lastReused = true;
+            return FtpFailure(FtpError::ConnectionAborted, transfer.step);
+        }
+    }
+    const CommandList quote = Commands(transfer.quote);
+    const CommandList preQuote = Commands(transfer.preQuote);
+    const CommandList postQuote = Commands(transfer.postQuote);
+    if ((!transfer.quote.isEmpty() && !quote) || (!transfer.preQuote.isEmpty() && !preQuote) ||
+        (!transfer.postQuote.isEmpty() && !postQuote))
+        return FtpFailure(FtpError::Internal, FtpStep::Open);
+
+    CURL* h = easy.get();
+    // A reset keeps the connection and TLS session caches: only the options start afresh.
+    curl_easy_reset(h);
+    ControlLog control(reusing);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    // The path of the URL is only the name: we change folders ourselves, so an absolute folder
+    // stays absolute and a failure shows which step it was.
+    const QByteArray url = QByteArray(implicit ? "ftps://" : "ftp://") + *authority + '/' +
+                           QUrl::toPercentEncoding(transfer.name);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, reusing ? 0L : 1L);
+    // A proxy from the environment is used. Through an HTTP proxy only a tunnel keeps this an FTP
+    // session; a plain proxied request would drop the folder change and upload elsewhere.
+    curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    const QByteArray user = endpoint.user.toUtf8();
+    const QByteArray password = endpoint.password.toUtf8();
+    if (!endpoint.user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    }
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(h, CURLOPT_FTPPORT, endpoint.active ? "-" : nullptr);
+    const FtpTimeouts& timeouts = endpoint.timeouts;
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, Seconds(timeouts.connectSeconds));
+    curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, 1000L * Seconds(timeouts.connectSeconds));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, Seconds(timeouts.stallSeconds));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, Seconds(timeouts.stallSeconds));
+    if (transfer.cleanup)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, cleanupMilliseconds);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &ControlLog::debug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &control);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L); // the debug function only runs in verbose mode
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &State::progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    const QByteArray caFile = endpoint.caFile.toUtf8();
+    const QByteArray pin = endpoint.pinnedKey.toLatin1();
+    if (endpoint.tls != TlsMode::None) {
+        // Never clear text after all: a server without TLS ends the login before USER is sent.
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        if (!caFile.isEmpty())
+            curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+        if (!pin.isEmpty()) {
+            // The user trusted this one key, whatever certificate carries it.
+            curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+            curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, pin.constData());
+        }
+    }
+    if (quote)
+        curl_easy_setopt(h, CURLOPT_QUOTE, quote.get());
+    if (transfer.source) {
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, &UploadSource::read);
+        curl_easy_setopt(h, CURLOPT_READDATA, transfer.source);
+        if (preQuote)
+            curl_easy_setopt(h, CURLOPT_PREQUOTE, preQuote.get());
+        if (postQuote)
+            curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuote.get());
+    } else if (transfer.listing) {
+        curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectListing);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, transfer.listing);
+    } else {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    }
+
+    running = &control;
+    sincePump.start();
+    const CURLcode code = curl_easy_perform(h);
+    running = nullptr;
+    lastVerb = control.lastVerb();
+    long connects = 0;
+    curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
+    if (entryPath.isEmpty()) {
+        const char* entry = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
+            entryPath = QString::fromUtf8(entry);
+    }
+    if (code == CURLE_OK) {
+        connected = true;
+        return {};
+    }
+
+    lastReused = reusing && connects == 0;
+    FtpResult result;
+    result.error = ErrorFor(code);
+    result.lastReply = control.lastReply();
+    result.step = control.pastLogin() ? transfer.step : FtpStep::Connect;
+    // libcurl takes a 421 for a timeout; it is the server's word, often with its reason.
+    if (result.lastReply.startsWith(QStringLiteral("421")))
+        result.error = FtpError::Refused;
+    if (code == CURLE_ABORTED_BY_CALLBACK && !cancelled && control.loggedInAgain()) {
+        // Logged in anew, in the login folder: the caller tries once more on a connection of its own.
+        result.error = FtpError::ConnectionAborted;
+        lastReused = true;
+    }
+    if (transfer.source && transfer.source->failed())
+        result = FtpFailure(FtpError::LocalReadFault, FtpStep::Put);
+    if (result.error == FtpError::CertificateRefused || result.error == FtpError::TlsUnavailable)
+        result.detail = QString::fromUtf8(errorBuffer);
+    result.serverKey = control.serverKey();
+    // libcurl gives up a control connection after any failed transfer.
+    dropConnection();
+    return result;
+}
+
+FtpResult FtpConnection::State::enterFolder(const QString& target, const FtpUpload* creation)
+{
+    if (connected && !stillOpen())
+        dropConnection();
+    std::optional<QStringList> commands = route(target);
+    if (!commands) {
+        dropConnection(); // the login folder is unknown: start over there
+        commands = route(target);
+    }
+    if (commands->isEmpty())
+        return {};
+    FtpResult result = run(Transfer(FtpStep::Folder, *commands));
+    if (!result && creation && result.error == FtpError::Refused && result.step == FtpStep::Folder) {
+        // Made below the base one level at a time; the base itself must exist.
+        std::optional<QStringList> making = route(creation->baseFolder);
+        if (!making)
+            return result;
+        for (const QString& sub : creation->subfolders)
+            *making << QStringLiteral("*MKD ") + sub << QStringLiteral("CWD ") + sub;
+        result = run(Transfer(FtpStep::Folder, *making));
+    }
+    if (result)
+        folder = target;
+    return result;
+}
+
+FtpResult FtpConnection::State::runWithOneReconnect(const std::function<FtpResult()>& attempt)
+{
+    if (cancelled)
+        return FtpFailure(FtpError::Cancelled, FtpStep::Open);
+    if (unreachable)
+        return *unreachable;
+    lastReused = false;
+    FtpResult result = attempt();
+    // A server that closed the idle connection (its timeout, "421") is asked once more, afresh.
+    const bool dropped = result.error == FtpError::ConnectionAborted || result.error == FtpError::Timeout ||
+                         result.lastReply.startsWith(QStringLiteral("421"));
+    if (!result && lastReused && dropped && !cancelled) {
+        dropConnection();
+        result = attempt();
+    }
+    if (result.error == FtpError::CertificateRefused && result.serverKey.isEmpty())
+        result = probeServerKey(result);
+    if (result.serverUnreachable())
+        unreachable = result;
+    return result;
+}
+
+// Connects once more without trusting anything, only to learn the key the server shows; the
+// probe pin fails the handshake, so no user name or password is sent.
+FtpResult FtpConnection::State::probeServerKey(FtpResult refused)
+{
+    const FtpEndpoint trusted = endpoint;
+    endpoint.pinnedKey = QString::fromLatin1(probePin);
+    const FtpResult probe = run(Transfer(FtpStep::Connect));
+    endpoint = trusted;
+    dropConnection();
+    refused.serverKey = probe.serverKey;
+    if (!refused.serverKey.isEmpty())
+        refused.detail += QStringLiteral("\r\nSHA-256 des Serverschlüssels: ") + refused.serverKey;
+    return refused;
+}
+
+void FtpConnection::State::removeQuietly(const QString& remoteFolder, const QString& name)
+{
+    // After a cancel the connection is gone; a short new one removes the file all the same.
+    if (connected && !stillOpen())
+        dropConnection();
+    const std::optional<QStringList> commands = route(remoteFolder);
+    if (!commands)
+        return;
+    inCleanup = true;
+    Transfer removal(FtpStep::Delete, *commands + QStringList{QStringLiteral("*DELE ") + name});
+    removal.cleanup = true;
+    if (run(removal))
+        folder = remoteFolder;
+    inCleanup = false;
+}
+
+bool FtpConnection::State::listed(const QString& remoteFolder, const QString& name)
+{
+    const std::optional<QStringList> commands = route(remoteFolder);
+    if (!commands)
+        return true; // unknown counts as there: the refusal stands
+    QByteArray listing;
+    Transfer listFolder(FtpStep::Delete, *commands);
+    listFolder.listing = &listing;
+    if (!run(listFolder))
+        return true;
+    folder = remoteFolder;
+    for (QByteArray line : listing.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QString entry = QString::fromUtf8(line);
+        if (entry == name || entry.endsWith(QLatin1Char('/') + name))
+            return true;
+    }
+    return false;
+}
+
+FtpConnection::FtpConnection() : m_state(std::make_unique<State>()) {}
+
+FtpConnection::~FtpConnection() = default;
+
+void FtpConnection::setEndpoint(const FtpEndpoint& endpoint)
+{
+    if (m_state->endpoint == endpoint)
+        return;
+    close();
+    m_state->endpoint = endpoint;
+}
+
+void FtpConnection::setEventPump(std::function<void()> pump)
+{
+    m_state->pump = std::move(pump);
+}
+
+FtpResult FtpConnection::upload(const FtpUpload& request)
+{
+    State& s = *m_state;
+    if (const std::optional<FtpResult> unsafe =
+            UnsafeInput(s.endpoint, request.remoteFolder, request.remoteName, FtpStep::Put))
+        return *unsafe;
+
+    return s.runWithOneReconnect([&]() -> FtpResult {
+        // Opened before the server is asked anything, so an unreadable file never leaves an
+        // empty file there.
+        UploadSource source(request.localPath, !request.binary);
+        if (const FtpError error = source.open(); error != FtpError::None)
+            return FtpFailure(error, FtpStep::Put);
+        if (FtpResult entered =
+                s.enterFolder(request.remoteFolder, request.createFolders ? &request : nullptr);
+            !entered)
+            return entered;
+
+        const QString target =
+            request.viaTemporaryName ? temporaryName(request.remoteName) : request.remoteName;
+        Transfer store(FtpStep::Put);
+        store.name = target;
+        store.source = &source;
+        store.placed = !request.remoteFolder.isEmpty();
+        // libcurl's own ASCII mode turns every LF into CR LF, so a CR LF file would arrive with CR CR LF.
+        // The transfer stays binary for libcurl; our TYPE goes right before the STOR and the reader
+        // does the line ends.
+        const bool typeChange = request.binary == s.asciiType;
+        if (typeChange)
+            store.preQuote << (request.binary ? QStringLiteral("TYPE I") : QStringLiteral("TYPE A"));
+        const QStringList rename{QStringLiteral("RNFR ") + target,
+                                 QStringLiteral("RNTO ") + request.remoteName};
+        if (request.viaTemporaryName)
+            store.postQuote =
+                (s.deleteBeforeRename ? QStringList{QStringLiteral("*DELE ") + request.remoteName}
+                                      : QStringList()) +
+                rename;
+        FtpResult result = s.run(store);
+        if (typeChange && s.connected)
+            s.asciiType = !request.binary;
+        const std::optional<QStringList> back = s.route(request.remoteFolder);
+        if (!result && request.viaTemporaryName && !s.deleteBeforeRename &&
+            result.error == FtpError::Refused && s.lastVerb == "RNTO" && back) {
+            // Some servers refuse to rename over an existing file: delete it first, from now on.
+            FtpResult again = s.run(Transfer(
+                FtpStep::Put, *back + QStringList{QStringLiteral("DELE ") + request.remoteName} + rename));
+            if (again) {
+                s.deleteBeforeRename = true;
+                s.folder = request.remoteFolder;
+                result = again;
+            }
+        }
+        if (!result && request.viaTemporaryName)
+            s.removeQuietly(request.remoteFolder, target);
+        return result;
+    });
+}
+
+FtpResult FtpConnection::remove(const FtpDeletion& request)
+{
+    State& s = *m_state;
+    if (const std::optional<FtpResult> unsafe =
+            UnsafeInput(s.endpoint, request.remoteFolder, request.remoteName, FtpStep::Delete))
+        return *unsafe;
+
+    return s.runWithOneReconnect([&]() -> FtpResult {
+        if (FtpResult entered = s.enterFolder(request.remoteFolder, nullptr); !entered)
+            return entered;
+        Transfer removal(FtpStep::Delete, {QStringLiteral("DELE ") + request.remoteName});
+        removal.placed = !request.remoteFolder.isEmpty();
+        FtpResult result = s.run(removal);
+        // Gone already is what a deletion wants; the listing tells gone from refused.
+        if (!result && result.error == FtpError::Refused && result.step == FtpStep::Delete &&
+            result.lastReply.startsWith(QStringLiteral("550")) &&
+            !s.listed(request.remoteFolder, request.remoteName)) {
+            result = {};
+            result.note = QStringLiteral("Die Datei war auf dem Server nicht mehr vorhanden.");
+        }
+        return result;
+    });
+}
+
+void FtpConnection::cancel()
+{
+    m_state->cancelled = true;
+}
+
+void FtpConnection::close()
+{
+    State& s = *m_state;
+    // The handle's cleanup says QUIT on a connection still open.
+    s.easy.reset();
+    s.dropConnection();
+    s.entryPath.clear();
+    s.deleteBeforeRename = false;
+    s.cancelled = false;
+    s.unreachable.reset();
+}
+
+QString FtpConnection::temporaryName(const QString& remoteName)
+{
+    return temporaryPrefix + remoteName + temporarySuffix;
+}
+
+bool FtpConnection::isTemporaryName(const QString& name)
+{
+    return name.startsWith(temporaryPrefix) && name.endsWith(temporarySuffix) &&
+           name.size() > temporaryPrefix.size() + temporarySuffix.size();
+}
+
+} // namespace ladewart

@@ -1,0 +1,64 @@
+// What an FTP operation ended with: the kind of failure, the step it failed in and the server's
+// last reply, rendered into the one error text the log and the message box show.
+#pragma once
+
+#include <QString>
+
+namespace ladewart {
+
+enum class FtpError
+{
+    None,
+    LocalFileMissing,
+    LocalAccessDenied,
+    LocalReadFault,
+    InvalidInput, // a name, folder, user or password that would break an FTP command
+    Timeout,
+    Refused, // the server said no; its reply tells why
+    Internal,
+    InvalidServer, // the server setting is no host[:port]
+    NameNotResolved,
+    CannotConnect,
+    ConnectionAborted,
+    Cancelled,         // stopped by cancel(), at the program's end
+    TlsUnavailable,    // encryption wanted, but the server offers none (nothing secret was sent)
+    CertificateRefused // the server's certificate or key is not trusted
+};
+
+enum class FtpStep
+{
+    Open,
+    Connect,
+    Folder,
+    Put,
+    Delete
+};
+
+struct FtpResult
+{
+    FtpError error = FtpError::None;
+    FtpStep step = FtpStep::Open;
+    QString lastReply; // the server's last reply, for Refused
+    QString detail;    // why a certificate was refused, and the server key's fingerprint
+    QString serverKey; // "sha256//..." of the key a refused server showed, for trusting it
+    QString note;      // a remark on a success (a deletion of a file that was gone already)
+
+    explicit operator bool() const { return error == FtpError::None; }
+
+    // The number users know from the Windows internet library (system numbers for local files).
+    [[nodiscard]] int errorNumber() const;
+
+    // operation + " error code: " + number + " Message: " + message, for Refused CR LF + the reply,
+    // with a detail on a line of its own.
+    [[nodiscard]] QString errorText() const;
+
+    // The server could not be reached at all, so later jobs of the same cycle need not try again.
+    [[nodiscard]] bool serverUnreachable() const;
+};
+
+[[nodiscard]] FtpResult FtpFailure(FtpError error, FtpStep step, const QString& lastReply = {});
+
+// The error text for a number and an operation name; for 12003 CR LF and the reply follow.
+QString FtpErrorText(int errorNumber, const QString& operation, const QString& lastReply = {});
+
+} // namespace ladewart
