@@ -358,8 +358,10 @@ void TestWatcher::massDeletionIsHeld()
         const QString held =
             QStringLiteral("[Löschen zurückgehalten: Es würden 20 von 20 Dateien auf dem Server gelöscht.]");
         QTRY_VERIFY_WITH_TIMEOUT(LogTexts(logFile()).contains(held), WaitMs);
-        QVERIFY(
-            watcher.err().contains(QStringLiteral("Es würden 20 von 20 Dateien auf dem Server gelöscht.")));
+        // The console line may reach the pipe a moment after the log line.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            watcher.err().contains(QStringLiteral("Es würden 20 von 20 Dateien auf dem Server gelöscht.")),
+            WaitMs);
     }
     watcher.process().terminate();
     QVERIFY(watcher.finish());
