@@ -15,12 +15,16 @@
 #include "util/ProductInfo.h"
 #include "util/TimeText.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+
+#include <array>
+#include <utility>
 
 namespace ladewart {
 
@@ -52,8 +56,20 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
         m_window->setStatusBarText(text + StatusTimeStamp());
         m_log.WriteLog(text);
     });
-    connect(m_window.get(), &MainWindow::toolbarButtonClicked, this, &ApplicationShell::Toolbar1_ButtonClick);
-    connect(m_window.get(), &MainWindow::fieldLeft, &m_entryChecks, &EntryChecks::FtpTB_Validate);
+    const std::array<std::pair<int, void (ApplicationShell::*)()>, 9> commands{{
+        {1, &ApplicationShell::newDefinition},
+        {2, &ApplicationShell::load},
+        {3, &ApplicationShell::saveAs},
+        {5, &ApplicationShell::showLog},
+        {6, &ApplicationShell::deleteLog},
+        {8, &ApplicationShell::showHelp},
+        {9, &ApplicationShell::showAbout},
+        {10, &ApplicationShell::endProgram},
+        {12, &ApplicationShell::hideWindow},
+    }};
+    for (const auto& [position, command] : commands)
+        connect(m_window->toolbarButton(position), &QAction::triggered, this, command);
+    connect(m_window.get(), &MainWindow::fieldLeft, &m_entryChecks, &EntryChecks::onFieldLeft);
     // Every clearing stops the clock and refreshes the status at once; only a clearing by the user
     // logs "wieder DE-aktiviert.", after a running poll cycle, unless the user has ticked the box again.
     connect(m_window.get(), &MainWindow::watchClearedByUser, this, [this] {
@@ -69,19 +85,19 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
     // The session manager's and the platform's requests to end the program arrive as a quit of
     // the application; they run the same shut-down as "Programm beenden".
     QCoreApplication::instance()->installEventFilter(this);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &ApplicationShell::Form_Unload);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &ApplicationShell::shutDown);
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // The session may still be cancelled here, so only make sure nothing is lost.
         connect(gui, &QGuiApplication::commitDataRequest, this, [this] {
             if (!m_unloaded)
-                m_definitions.SaveLoadSettings(Save);
+                m_definitions.save();
         });
     }
 }
 
 ApplicationShell::~ApplicationShell() = default;
 
-void ApplicationShell::Form_Load(const QStringList& arguments)
+void ApplicationShell::start(const QStringList& arguments)
 {
     m_window->setWindowTitle(ProductTitle());
     m_window->HideImage2();
@@ -109,7 +125,7 @@ void ApplicationShell::Form_Load(const QStringList& arguments)
 
     // The tray icon's clicks reach the window through a signal, connected when both were made.
     m_tray.AddTrayIcon(m_window->windowIcon(), ProductTitle());
-    m_definitions.SaveLoadSettings(Load);
+    m_definitions.load();
     m_log.WriteStarted(m_definitions.CurrentDefinitionFile());
     m_window->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -124,7 +140,7 @@ void ApplicationShell::Form_Load(const QStringList& arguments)
         m_window->show();
 }
 
-int ApplicationShell::Run(const QStringList& arguments)
+int ApplicationShell::run(const QStringList& arguments)
 {
     // Two programs on one file would transfer every file twice and log every line twice.
     const QString named = NamedDefinitionFile(arguments);
@@ -139,20 +155,20 @@ int ApplicationShell::Run(const QStringList& arguments)
         return 0;
     }
     connect(m_instance.get(), &SingleInstance::showRequested, m_window.get(), &MainWindow::showMainWindow);
-    Form_Load(arguments);
+    start(arguments);
     // The exit that ended the program then only left the message box's own loop.
     if (m_unloaded)
         return 0;
     return QCoreApplication::exec();
 }
 
-void ApplicationShell::Form_Unload()
+void ApplicationShell::shutDown()
 {
     if (m_unloaded)
         return;
     m_unloaded = true;
     m_environment.ticker->stop();
-    m_definitions.SaveLoadSettings(Save);
+    m_definitions.save();
     m_tray.DeleteTrayIcon();
     m_log.WriteEnded();
     SaveWindowPlacement(*m_window);
@@ -160,7 +176,7 @@ void ApplicationShell::Form_Unload()
     m_window->close();
 }
 
-void ApplicationShell::EndProgram()
+void ApplicationShell::endProgram()
 {
     if (m_ending)
         return;
@@ -171,52 +187,47 @@ void ApplicationShell::EndProgram()
     // Tearing the window down under a poll cycle that lets events through would leave the cycle
     // working on a dead window; the engine runs the shut-down once the cycle has returned.
     m_engine.Shutdown([this] {
-        Form_Unload();
+        shutDown();
         emit finished();
     });
 }
 
-void ApplicationShell::Toolbar1_ButtonClick(int position)
+void ApplicationShell::load()
 {
-    switch (position) {
-    case 1:
-        NewSettings();
-        break;
-    case 2:
-        if (m_definitionDialog.load())
-            m_window->setStatusBarText(QString());
-        break;
-    case 3:
-        m_definitionDialog.saveAs();
-        break;
-    case 5:
-        m_logCommands.ShowLogFile();
-        break;
-    case 6:
-        m_logCommands.DeleteLogFile();
-        break;
-    case 8:
-        m_help.ShowHelp(QString(), false);
-        break;
-    case 9:
-        ShowAbout();
-        break;
-    case 10:
-        EndProgram();
-        break;
-    case 12:
-        m_window->HideMainWindow();
-        break;
-    default: // separators (4, 7, 11) and anything outside the bar
-        break;
-    }
+    if (m_definitionDialog.load())
+        m_window->setStatusBarText(QString());
 }
 
-void ApplicationShell::NewSettings()
+void ApplicationShell::saveAs()
+{
+    m_definitionDialog.saveAs();
+}
+
+void ApplicationShell::showLog()
+{
+    m_logCommands.ShowLogFile();
+}
+
+void ApplicationShell::deleteLog()
+{
+    m_logCommands.DeleteLogFile();
+}
+
+void ApplicationShell::showHelp()
+{
+    m_help.ShowHelp(QString(), false);
+}
+
+void ApplicationShell::hideWindow()
+{
+    m_window->HideMainWindow();
+}
+
+void ApplicationShell::newDefinition()
 {
     // Monitoring goes on; the poll cycle takes the changed texts like any edit.
     m_definitions.setCurrentDefinitionFile(m_definitions.DefaultDefinitionFile());
-    m_definitions.SaveLoadSettings(New);
+    m_definitions.resetToDefaults();
     // What the status bar said belongs to the definition left behind.
     m_window->setStatusBarText(QString());
 }
@@ -227,7 +238,7 @@ void ApplicationShell::ShowStatus(WatchStatus status)
                          m_definitions.Caption() + QLatin1Char(' ') + StatusDisplay::StatusText(status));
 }
 
-void ApplicationShell::ShowAbout()
+void ApplicationShell::showAbout()
 {
     auto* about = new AboutDialog([this] { m_help.OpenMakerSite(); }, [this] { m_help.OpenUpdateSearch(); },
                                   m_window.get());
@@ -241,7 +252,7 @@ void ApplicationShell::ShowAbout()
 bool ApplicationShell::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
-        EndProgram();
+        endProgram();
         return true;
     }
     return QObject::eventFilter(watched, event);

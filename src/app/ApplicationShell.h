@@ -55,27 +55,32 @@ public:
     ~ApplicationShell() override;
 
     // The start-up. arguments: the command line after the program's own path.
-    void Form_Load(const QStringList& arguments);
+    void start(const QStringList& arguments);
 
     // The start-up, then the application's event loop until the program ends. An end requested
     // while starting up (a stop signal during the activation message) has already run the
     // shut-down, and the event loop is not entered at all. When another program holds the
     // definition file, it is asked to show its window (or the user is told) and 0 comes back at once.
-    int Run(const QStringList& arguments);
+    int run(const QStringList& arguments);
 
     // The shut-down: settings saved, tray icon removed, end line logged, position saved, window
     // closed. Runs once.
-    void Form_Unload();
+    void shutDown();
 
+    // The tool bar's commands.
+    // "Neue Überwachungseinstellungen beginnen": the untitled definition, texts at their defaults.
+    void newDefinition();
+    void load();
+    void saveAs();
+    void showLog();
+    void deleteLog();
+    void showHelp();
+    // The about dialog, modal and centred on the screen; it deletes itself when closed.
+    void showAbout();
     // The program's own end ("Programm beenden", the session ending, SIGTERM): a running poll cycle
     // returns first, then the shut-down runs and finished() follows.
-    void EndProgram();
-
-    // A click on the tool bar button at position 1 to 12; separators and other positions do nothing.
-    void Toolbar1_ButtonClick(int position);
-
-    // The about dialog, modal and centred on the screen; it deletes itself when closed.
-    void ShowAbout();
+    void endProgram();
+    void hideWindow();
 
     MainWindow& window() { return *m_window; }
     WatchSettings& settings() { return m_settings; }
@@ -93,7 +98,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void NewSettings();
     // Window icon, tray picture and the tip of caption and status.
     void ShowStatus(WatchStatus status);
 

@@ -20,19 +20,19 @@ DefinitionFileDialog::DefinitionFileDialog(DefinitionFiles& definitions, UserInt
 
 bool DefinitionFileDialog::load()
 {
-    return choose(Load);
+    return choose(FileDialogs::Kind::Open);
 }
 
 void DefinitionFileDialog::saveAs()
 {
-    choose(Save);
+    choose(FileDialogs::Kind::Save);
 }
 
-bool DefinitionFileDialog::choose(SettingsMode mode)
+bool DefinitionFileDialog::choose(FileDialogs::Kind kind)
 {
-    const bool load = mode == Load;
+    const bool load = kind == FileDialogs::Kind::Open;
     FileDialogs::Request request;
-    request.kind = load ? FileDialogs::Kind::Open : FileDialogs::Kind::Save;
+    request.kind = kind;
     request.title = QStringLiteral("FTP-Ladewart: FTP-Einstellungen ") +
                     (load ? QStringLiteral("laden") : QStringLiteral("speichern"));
     // The untitled definition lives in the program's data folder, where the user keeps no files.
@@ -58,7 +58,10 @@ bool DefinitionFileDialog::choose(SettingsMode mode)
         request.presetFile = chosen;
     }
     m_definitions.setCurrentDefinitionFile(chosen);
-    m_definitions.SaveLoadSettings(mode);
+    if (load)
+        m_definitions.load();
+    else
+        m_definitions.save();
     return true;
 }
 

@@ -2,7 +2,7 @@
 // ".ftplw" files are admitted; the chosen file becomes the current definition file.
 #pragma once
 
-#include "settings/DefinitionFiles.h"
+#include "desktop/FileDialogs.h"
 
 #include <QString>
 
@@ -10,6 +10,7 @@ class QWidget;
 
 namespace ladewart {
 
+class DefinitionFiles;
 class UserInterface;
 
 class DefinitionFileDialog
@@ -26,7 +27,7 @@ public:
     void saveAs();
 
 private:
-    bool choose(SettingsMode mode);
+    bool choose(FileDialogs::Kind kind);
 
     DefinitionFiles& m_definitions;
     UserInterface& m_ui;

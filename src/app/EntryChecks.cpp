@@ -15,17 +15,17 @@ EntryChecks::EntryChecks(WatchSettings& settings, const DefinitionFiles& definit
     : QObject(parent), m_settings(settings), m_definitions(definitions), m_ui(ui),
       m_focusLocalFolder(std::move(focusLocalFolder))
 {
-    connect(&m_settings, &WatchSettings::textChanged, this, [this](int index) { FtpTB_Change(index); });
+    connect(&m_settings, &WatchSettings::textChanged, this, [this](int index) { onFieldChanged(index); });
 }
 
-void EntryChecks::FtpTB_Change(int index)
+void EntryChecks::onFieldChanged(int index)
 {
     // The texts set while starting up are no edits of the user.
     if (index == LocalDir && m_definitions.SettingsReady())
         m_localDirChanged = true;
 }
 
-void EntryChecks::FtpTB_Validate(int index)
+void EntryChecks::onFieldLeft(int index)
 {
     switch (index) {
     case ServerName:

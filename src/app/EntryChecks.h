@@ -26,9 +26,9 @@ public:
     bool LocalDirChanged() const { return m_localDirChanged; }
 
     // A text field changed, typed or set by the program.
-    void FtpTB_Change(int index);
+    void onFieldChanged(int index);
     // The focus leaves the text field of this index; it is never held back.
-    void FtpTB_Validate(int index);
+    void onFieldLeft(int index);
 
 private:
     void Tidy(int index, const std::function<QString(const QString&)>& rule);

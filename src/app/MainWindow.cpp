@@ -167,7 +167,6 @@ void MainWindow::BuildToolbar()
         // Tab reaches the buttons too, and Space presses them.
         if (QWidget* widget = bar->widgetForAction(action); widget && button.picture)
             widget->setFocusPolicy(Qt::TabFocus);
-        connect(action, &QAction::triggered, this, [this, position] { emit toolbarButtonClicked(position); });
     }
     addToolBar(Qt::TopToolBarArea, bar);
 }

@@ -69,7 +69,6 @@ public:
     void setWatchControlsEnabled(bool enabled) override;
 
 signals:
-    void toolbarButtonClicked(int position);
     // The focus left the text box of this index (a move inside the window, not a window switch).
     void fieldLeft(int index);
     // The user (not the program) cleared the monitoring switch.

@@ -48,8 +48,8 @@ int main(int argc, char* argv[])
     ApplicationShell shell(environment);
     // Ctrl+C and SIGTERM (the system or the session ending the program) run the ordinary shut-down.
     StopSignals stopSignals;
-    QObject::connect(&stopSignals, &StopSignals::stopRequested, &shell, &ApplicationShell::EndProgram);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &shell, &ApplicationShell::endProgram);
     QObject::connect(&shell, &ApplicationShell::finished, &app, [] { QCoreApplication::exit(0); });
 
-    return shell.Run(QApplication::arguments().mid(1));
+    return shell.run(QApplication::arguments().mid(1));
 }

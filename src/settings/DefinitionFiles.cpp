@@ -92,20 +92,22 @@ void DefinitionFiles::MigrateIniFile(QString& path)
         path = renamed;
 }
 
-void DefinitionFiles::SaveLoadSettings(int mode)
+void DefinitionFiles::save()
 {
-    switch (mode) {
-    case Save:
-        if (m_settingsReady)
-            WriteSettings();
-        break;
-    case Load:
-    case New:
-        ReadSettings(SettingsMode(mode));
-        break;
-    default:
-        break;
-    }
+    if (m_settingsReady)
+        WriteSettings();
+    UpdateCaption();
+}
+
+void DefinitionFiles::load()
+{
+    ReadSettings(true);
+    UpdateCaption();
+}
+
+void DefinitionFiles::resetToDefaults()
+{
+    ReadSettings(false);
     UpdateCaption();
 }
 
@@ -153,12 +155,12 @@ void DefinitionFiles::WriteSettings()
     SetAutostart();
 }
 
-void DefinitionFiles::ReadSettings(SettingsMode mode)
+void DefinitionFiles::ReadSettings(bool useFileTexts)
 {
-    // New reads and unscrambles the stored texts too, but shows the defaults instead.
+    // A reset reads and unscrambles the stored texts too, but shows the defaults instead.
     const QString plain = ScrambleText(ReadValue(QStringLiteral("FTP"), QString()), false);
     const QStringList parts = plain.isEmpty() ? QStringList() : plain.split(QLatin1Char('\t'));
-    const bool textsFromFile = mode == Load && !parts.isEmpty();
+    const bool textsFromFile = useFileTexts && !parts.isEmpty();
     for (int i = 0; i < TextFieldCount; ++i)
         m_settings.setText(i, textsFromFile && i < parts.size() ? parts[i] : WatchSettings::defaultText(i));
     // Folders are tidied once here, as the window's entry checks tidy what is typed, so a hand-edited

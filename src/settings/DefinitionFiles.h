@@ -12,13 +12,6 @@ namespace ladewart {
 class AutostartStore;
 class WatchSettings;
 
-enum SettingsMode : int
-{
-    Save = 0,
-    Load = 1,
-    New = 2
-};
-
 class DefinitionFiles : public QObject
 {
     Q_OBJECT
@@ -43,7 +36,13 @@ public:
     bool SettingsReady() const { return m_settingsReady; }
     void setSettingsReady(bool ready) { m_settingsReady = ready; }
 
-    void SaveLoadSettings(int mode);
+    // Writes the settings into CurrentDefinitionFile (not before SettingsReady); every one of these
+    // three refreshes the caption.
+    void save();
+    // Reads the settings from CurrentDefinitionFile.
+    void load();
+    // Reads lists and switches from CurrentDefinitionFile but gives the text fields their defaults.
+    void resetToDefaults();
 
     // The file name of CurrentDefinitionFile without ".ftplw".
     QString DefinitionName() const;
@@ -63,7 +62,7 @@ signals:
 private:
     void UpdateCaption();
     void WriteSettings();
-    void ReadSettings(SettingsMode mode);
+    void ReadSettings(bool useFileTexts);
     QString ReadValue(const QString& key, const QString& defaultValue);
     int ReadNumber(const QString& key, int defaultValue);
 

@@ -154,7 +154,7 @@ int main(int argc, char* argv[])
     DefinitionFiles definitions(settings, autostart,
                                 DefinitionFiles::DefaultDefinitionFileName(DataFolder()));
     definitions.setCurrentDefinitionFile(definitionPath);
-    definitions.SaveLoadSettings(Load);
+    definitions.load();
     definitions.setSettingsReady(true);
 
     // A relative log name means the current folder, as everywhere on a command line; the log itself

@@ -119,7 +119,7 @@ inline void WriteDefinitionFile(const QString& path, const QString& serverName, 
     settings.setInterval(0);
     settings.setUlCase(0);
     files.setSettingsReady(true);
-    files.SaveLoadSettings(Save);
+    files.save();
 }
 
 struct ShellRig

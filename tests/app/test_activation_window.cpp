@@ -36,7 +36,7 @@ private:
     // A started program whose settings can be switched on.
     void startReady(ShellRig& rig)
     {
-        rig->Form_Load({});
+        rig->start({});
         rig.data.file(QStringLiteral("Web/index.htm"));
         rig->settings().setText(ServerName, QStringLiteral("ftp.example.org"));
         rig->settings().setText(LocalDir, rig.data.path(QStringLiteral("Web")) + QDir::separator());
@@ -71,7 +71,7 @@ void TestActivationWindow::activationRefused()
     QFETCH(QString, server);
     QFETCH(QString, folder);
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     rig.data.folder(QStringLiteral("Web"));
     rig->settings().setText(ServerName, server);
     rig->settings().setText(LocalDir, folder.isEmpty() ? QString() : rig.data.path(folder));

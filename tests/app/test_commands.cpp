@@ -27,8 +27,8 @@ class TestCommands : public QObject
 private slots:
     void initTestCase();
     void init();
-    void separatorsAndUnknownPositionsDoNothing_data();
-    void separatorsAndUnknownPositionsDoNothing();
+    void separatorsDoNothing_data();
+    void separatorsDoNothing();
     void helpOpensTheLocalHelpPage();
     void helpWithoutALocalPageOffersTheOnlineManual();
     void aboutDialog();
@@ -49,27 +49,22 @@ void TestCommands::init()
     ResetWindowTestState();
 }
 
-void TestCommands::separatorsAndUnknownPositionsDoNothing_data()
+void TestCommands::separatorsDoNothing_data()
 {
     QTest::addColumn<int>("position");
     QTest::newRow("4") << 4;
     QTest::newRow("7") << 7;
     QTest::newRow("11") << 11;
-    QTest::newRow("0") << 0;
-    QTest::newRow("13") << 13;
-    QTest::newRow("-1") << -1;
 }
 
-void TestCommands::separatorsAndUnknownPositionsDoNothing()
+void TestCommands::separatorsDoNothing()
 {
     QFETCH(int, position);
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QSignalSpy finished(&*rig, &ApplicationShell::finished);
     const QStringList logBefore = rig.logLines();
-    if (QAction* separator = rig->window().toolbarButton(position))
-        separator->trigger();
-    rig->Toolbar1_ButtonClick(position);
+    rig->window().toolbarButton(position)->trigger();
     QVERIFY(rig->window().isVisible());
     QVERIFY(MessageBoxes::takeShown().isEmpty());
     QVERIFY(FileDialogs::takeRequests().isEmpty());
@@ -84,7 +79,7 @@ void TestCommands::helpOpensTheLocalHelpPage()
 {
     ShellRig rig;
     const QString page = rig.data.file(QStringLiteral("hilfe/index.htm"), "<html></html>");
-    rig->Form_Load({});
+    rig->start({});
     rig->window().toolbarButton(8)->trigger();
     QCOMPARE(rig.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
     // No notice that the help went to the browser.
@@ -94,20 +89,20 @@ void TestCommands::helpOpensTheLocalHelpPage()
 void TestCommands::helpWithoutALocalPageOffersTheOnlineManual()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     MessageBoxes::enqueueAnswer(MessageBoxes::Answer::Cancel);
-    rig->Toolbar1_ButtonClick(8);
+    rig->window().toolbarButton(8)->trigger();
     QCOMPARE(MessageBoxes::takeShown().size(), 1);
     QVERIFY(rig.opened.isEmpty());
     MessageBoxes::enqueueAnswer(MessageBoxes::Answer::Ok);
-    rig->Toolbar1_ButtonClick(8);
+    rig->window().toolbarButton(8)->trigger();
     QCOMPARE(rig.opened, QList<QUrl>{QUrl(HelpLinks::ProductPageAddress())});
 }
 
 void TestCommands::aboutDialog()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     rig->window().toolbarButton(9)->trigger();
     auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     QVERIFY(about);
@@ -133,7 +128,7 @@ void TestCommands::aboutDialog()
 void TestCommands::hideLeavesTheProgramRunning()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QSignalSpy finished(&*rig, &ApplicationShell::finished);
     rig->window().toolbarButton(12)->trigger();
     QVERIFY(!rig->window().isVisible());
@@ -145,7 +140,7 @@ void TestCommands::hideLeavesTheProgramRunning()
 void TestCommands::folderButtonPutsTheChosenFolderIntoTheBox()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     const QString folder = rig.data.folder(QStringLiteral("Webseiten"));
     rig.folderPicker.setNextAnswer(folder);
     rig->window().findChild<QToolButton*>(QStringLiteral("Command1_5"))->click();

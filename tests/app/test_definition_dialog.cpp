@@ -50,7 +50,7 @@ void TestDefinitionDialog::init()
 void TestDefinitionDialog::dialogIsSetUpForLoading()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     rig->window().toolbarButton(2)->trigger();
     const QList<FileDialogs::Request> requests = FileDialogs::takeRequests();
     QCOMPARE(requests.size(), 1);
@@ -63,7 +63,7 @@ void TestDefinitionDialog::dialogIsSetUpForLoading()
 void TestDefinitionDialog::dialogIsSetUpForSaving()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     rig->window().toolbarButton(3)->trigger();
     const QList<FileDialogs::Request> requests = FileDialogs::takeRequests();
     QCOMPARE(requests.size(), 1);
@@ -106,10 +106,10 @@ void TestDefinitionDialog::dialogStartsBesideTheCurrentFile()
         arguments = rig.data.path(current);
         WriteDefinitionFile(arguments, QStringLiteral("ftp.example.org"), rig.data.root());
     }
-    rig->Form_Load(arguments.isEmpty() ? QStringList() : QStringList(arguments));
+    rig->start(arguments.isEmpty() ? QStringList() : QStringList(arguments));
     if (deleted)
         QVERIFY(QFile::remove(arguments));
-    rig->Toolbar1_ButtonClick(position);
+    rig->window().toolbarButton(position)->trigger();
     const QList<FileDialogs::Request> requests = FileDialogs::takeRequests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].folder, rig.data.path(folder));
@@ -129,11 +129,11 @@ void TestDefinitionDialog::statusBarStartsFreshForAnotherDefinition()
     ShellRig rig;
     const QString other = rig.data.path(QStringLiteral("Kunde.ftplw"));
     WriteDefinitionFile(other, QStringLiteral("ftp.kunde.example"), rig.data.root());
-    rig->Form_Load({});
+    rig->start({});
     rig->window().setStatusBarText(QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT"));
     if (position == 2)
         FileDialogs::enqueueFileName(other);
-    rig->Toolbar1_ButtonClick(position);
+    rig->window().toolbarButton(position)->trigger();
     QCOMPARE(rig->window().statusBarText(), QString());
 }
 
@@ -142,7 +142,7 @@ void TestDefinitionDialog::loadMakesTheFileCurrent()
     ShellRig rig;
     const QString chosen = rig.data.path(QStringLiteral("Kunde B.ftplw"));
     WriteDefinitionFile(chosen, QStringLiteral("ftp.kunde-b.example"), rig.data.root());
-    rig->Form_Load({});
+    rig->start({});
     FileDialogs::enqueueFileName(chosen);
     rig->window().toolbarButton(2)->trigger();
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), chosen);
@@ -158,9 +158,9 @@ void TestDefinitionDialog::upperCaseExtensionIsAccepted()
     ShellRig rig;
     const QString chosen = rig.data.path(QStringLiteral("GROSS.FTPLW"));
     WriteDefinitionFile(chosen, QStringLiteral("ftp.gross.example"), rig.data.root());
-    rig->Form_Load({});
+    rig->start({});
     FileDialogs::enqueueFileName(chosen);
-    rig->Toolbar1_ButtonClick(2);
+    rig->window().toolbarButton(2)->trigger();
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), chosen);
     QCOMPARE(rig->settings().serverName(), QStringLiteral("ftp.gross.example"));
     QCOMPARE(FileDialogs::takeRequests().size(), 1);
@@ -172,10 +172,10 @@ void TestDefinitionDialog::wrongExtensionAsksAgainWithTheNameJustChosen()
     const QString wrong = rig.data.file(QStringLiteral("notiz.txt"));
     const QString right = rig.data.path(QStringLiteral("Kunde.ftplw"));
     WriteDefinitionFile(right, QStringLiteral("ftp.kunde.example"), rig.data.root());
-    rig->Form_Load({});
+    rig->start({});
     FileDialogs::enqueueFileName(wrong);
     FileDialogs::enqueueFileName(right);
-    rig->Toolbar1_ButtonClick(2);
+    rig->window().toolbarButton(2)->trigger();
 
     const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
     QCOMPARE(shown.size(), 1);
@@ -204,12 +204,12 @@ void TestDefinitionDialog::cancelChangesNothing()
     QFETCH(int, position);
     QFETCH(bool, afterWrongName);
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     rig->settings().setText(ServerName, QStringLiteral("ftp.edited.example"));
     const QString caption = rig->window().windowTitle();
     if (afterWrongName)
         FileDialogs::enqueueFileName(rig.data.path(QStringLiteral("falsch.ini")));
-    rig->Toolbar1_ButtonClick(position);
+    rig->window().toolbarButton(position)->trigger();
     QCOMPARE(FileDialogs::takeRequests().size(), afterWrongName ? 2 : 1);
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
     QCOMPARE(rig->window().windowTitle(), caption);
@@ -221,11 +221,11 @@ void TestDefinitionDialog::saveWritesTheChosenFileAndKeepsOtherSections()
 {
     ShellRig rig;
     const QString chosen = rig.data.file(QStringLiteral("Kunde C.ftplw"), "[Eigenes]\r\nNotiz=bleibt\r\n");
-    rig->Form_Load({});
+    rig->start({});
     rig->settings().setText(ServerName, QStringLiteral("ftp.kunde-c.example"));
     rig->settings().setSwitch(Switch::AutoStart, true);
     FileDialogs::enqueueFileName(chosen);
-    rig->Toolbar1_ButtonClick(3);
+    rig->window().toolbarButton(3)->trigger();
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), chosen);
     QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Kunde C]"));
     QFile file(chosen);
@@ -239,7 +239,7 @@ void TestDefinitionDialog::saveWritesTheChosenFileAndKeepsOtherSections()
     WatchSettings reloaded;
     NoAutostartStore none;
     DefinitionFiles files(reloaded, none, chosen);
-    files.SaveLoadSettings(Load);
+    files.load();
     QCOMPARE(reloaded.serverName(), QStringLiteral("ftp.kunde-c.example"));
 }
 
@@ -248,9 +248,9 @@ void TestDefinitionDialog::newSettingsReturnToTheDefaultFile()
     ShellRig rig;
     const QString named = rig.data.path(QStringLiteral("Kunde.ftplw"));
     WriteDefinitionFile(named, QStringLiteral("ftp.kunde.example"), rig.data.root());
-    rig->Form_Load({});
+    rig->start({});
     FileDialogs::enqueueFileName(named);
-    rig->Toolbar1_ButtonClick(2);
+    rig->window().toolbarButton(2)->trigger();
     rig->settings().setSwitch(Switch::Passiv, true);
     QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Kunde]"));
 
@@ -267,7 +267,7 @@ void TestDefinitionDialog::newSettingsReturnToTheDefaultFile()
         QFile file(named);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    rig->Toolbar1_ButtonClick(10);
+    rig->window().toolbarButton(10)->trigger();
     QVERIFY(QFile::exists(rig.defaultDefinitionFile()));
     QFile file(named);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -46,7 +46,7 @@ void TestEndToEnd::savedFileReachesTheServer()
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     const QString watched = rig.data.folder(QStringLiteral("Web"));
     rig.data.file(QStringLiteral("Web/alt.htm"), "schon da");
 
@@ -100,7 +100,7 @@ void TestEndToEnd::massDeletionIsAskedOnce()
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     const QString watched = rig.data.folder(QStringLiteral("Web"));
     const QString remote = server.localPath(FtpTestServer::loginFolder()) + QLatin1Char('/');
     QVERIFY(QDir().mkpath(remote));

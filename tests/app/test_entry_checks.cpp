@@ -85,7 +85,7 @@ void TestEntryChecks::leavingAFieldTidiesIt()
     QFETCH(QString, typed);
     QFETCH(QString, tidied);
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QLineEdit* box = rig->window().FtpTB(index);
     box->setText(typed);
     leave(box);
@@ -97,7 +97,7 @@ void TestEntryChecks::leavingAFieldTidiesIt()
 void TestEntryChecks::switchingWindowsIsNoLeaving()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QLineEdit* box = rig->window().FtpTB(ServerName);
     box->setText(QStringLiteral(" ftp.example.org "));
     leave(box, Qt::ActiveWindowFocusReason);
@@ -110,7 +110,7 @@ void TestEntryChecks::switchingWindowsIsNoLeaving()
 void TestEntryChecks::missingLocalFolderIsReportedAndFocusPutBack()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     rig->window().hide();
     QLineEdit* box = rig->window().FtpTB(LocalDir);
     const QString missing = rig.data.path(QStringLiteral("fehlt"));
@@ -131,7 +131,7 @@ void TestEntryChecks::missingLocalFolderIsReportedAndFocusPutBack()
 void TestEntryChecks::realFocusMoveOutOfAMissingLocalFolderComesBack()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QApplication::setActiveWindow(&rig->window());
     QVERIFY(QTest::qWaitForWindowActive(&rig->window()));
     QLineEdit* box = rig->window().FtpTB(LocalDir);
@@ -148,7 +148,7 @@ void TestEntryChecks::realFocusMoveOutOfAMissingLocalFolderComesBack()
 void TestEntryChecks::existingLocalFolderGivesNoMessage()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     const QString folder = rig.data.folder(QStringLiteral("Webseiten"));
     QLineEdit* box = rig->window().FtpTB(LocalDir);
     box->setText(folder);
@@ -160,7 +160,7 @@ void TestEntryChecks::existingLocalFolderGivesNoMessage()
 void TestEntryChecks::unchangedLocalFolderIsNotCheckedAgain()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QLineEdit* box = rig->window().FtpTB(LocalDir);
     box->setText(rig.data.path(QStringLiteral("fehlt")) + QDir::separator());
     leave(box);
@@ -172,13 +172,13 @@ void TestEntryChecks::unchangedLocalFolderIsNotCheckedAgain()
 void TestEntryChecks::textsOfTheFirstLoadDoNotCountAsEdits()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     // The default local folder does not exist, but it was set by the start-up, not typed.
     QVERIFY(!rig->entryChecks().LocalDirChanged());
     leave(rig->window().FtpTB(LocalDir));
     QVERIFY(MessageBoxes::takeShown().isEmpty());
     // A later load is a change like typing.
-    rig->Toolbar1_ButtonClick(1);
+    rig->window().toolbarButton(1)->trigger();
     rig->settings().setText(LocalDir, QStringLiteral("anders"));
     QVERIFY(rig->entryChecks().LocalDirChanged());
 }
@@ -186,7 +186,7 @@ void TestEntryChecks::textsOfTheFirstLoadDoNotCountAsEdits()
 void TestEntryChecks::tidiedLocalFolderIsCheckedAgainAtTheNextLeave()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     const QString folder = rig.data.folder(QStringLiteral("Web"));
     QLineEdit* box = rig->window().FtpTB(LocalDir);
     box->setText(folder);

@@ -36,7 +36,7 @@ private:
     // A started program whose window has the keyboard, with settings that can be switched on.
     static void startActive(ShellRig& rig)
     {
-        rig->Form_Load({});
+        rig->start({});
         rig->settings().setText(ServerName, QStringLiteral("ftp.example.org"));
         rig->settings().setText(LocalDir, rig.data.folder(QStringLiteral("Web")) + QDir::separator());
         rig->window().activateWindow();
@@ -78,10 +78,9 @@ void TestKeyboard::commandKeys()
     QFETCH(int, position);
     ShellRig rig;
     startActive(rig);
-    QSignalSpy clicked(&rig->window(), &MainWindow::toolbarButtonClicked);
+    QSignalSpy triggered(rig->window().toolbarButton(position), &QAction::triggered);
     QTest::keySequence(rig->window().FtpTB(ServerName), QKeySequence(keys));
-    QCOMPARE(clicked.size(), 1);
-    QCOMPARE(clicked.at(0).at(0).toInt(), position);
+    QCOMPARE(triggered.size(), 1);
 }
 
 void TestKeyboard::altLetterJumpsToItsField()

@@ -53,7 +53,7 @@ void TestLogCommands::withoutALogBothOnlySaySo()
 {
     QFETCH(int, position);
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(QFile::remove(rig.logFile()));
     rig->window().toolbarButton(position)->trigger();
     const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
@@ -67,8 +67,8 @@ void TestLogCommands::withoutALogBothOnlySaySo()
 void TestLogCommands::showOpensTheLogInTheViewer()
 {
     ShellRig rig;
-    rig->Form_Load({});
-    rig->Toolbar1_ButtonClick(5);
+    rig->start({});
+    rig->window().toolbarButton(5)->trigger();
     QCOMPARE(rig.opened, QList<QUrl>{QUrl::fromLocalFile(rig.logFile())});
     QVERIFY(MessageBoxes::takeShown().isEmpty());
 }
@@ -76,9 +76,9 @@ void TestLogCommands::showOpensTheLogInTheViewer()
 void TestLogCommands::deleteAsksFirstAndNoKeepsTheLog()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     MessageBoxes::enqueueAnswer(MessageBoxes::Answer::No);
-    rig->Toolbar1_ButtonClick(6);
+    rig->window().toolbarButton(6)->trigger();
     const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MessageIcon::Question);
@@ -90,14 +90,14 @@ void TestLogCommands::deleteAsksFirstAndNoKeepsTheLog()
 void TestLogCommands::deleteRemovesAReadOnlyLog()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(QFile::setPermissions(rig.logFile(), QFile::ReadOwner));
     MessageBoxes::enqueueAnswer(MessageBoxes::Answer::Yes);
-    rig->Toolbar1_ButtonClick(6);
+    rig->window().toolbarButton(6)->trigger();
     QVERIFY(!QFile::exists(rig.logFile()));
     QCOMPARE(MessageBoxes::takeShown().size(), 1);
     // The next entry starts a new log.
-    rig->Toolbar1_ButtonClick(10);
+    rig->window().toolbarButton(10)->trigger();
     QCOMPARE(rig.logLines().size(), 1);
     QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart beendet.")));
 }
@@ -141,7 +141,7 @@ private:
 void TestLogCommands::deleteFailureIsReported()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     const QFile::Permissions folderPermissions = QFile::permissions(rig.data.root());
     std::optional<ImmutableFile> immutable;
     if (::geteuid() == 0) {
@@ -152,7 +152,7 @@ void TestLogCommands::deleteFailureIsReported()
         QVERIFY(QFile::setPermissions(rig.data.root(), QFile::ReadOwner | QFile::ExeOwner));
     }
     MessageBoxes::enqueueAnswer(MessageBoxes::Answer::Yes);
-    rig->Toolbar1_ButtonClick(6);
+    rig->window().toolbarButton(6)->trigger();
     QVERIFY(QFile::setPermissions(rig.data.root(), folderPermissions));
     immutable.reset();
     const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();

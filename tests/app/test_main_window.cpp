@@ -177,7 +177,7 @@ void TestMainWindow::layoutRows()
     QFETCH(int, row);
     QFETCH(bool, right);
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(QTest::qWaitForWindowExposed(&rig->window()));
     auto* frame = rig->window().findChild<QGroupBox*>(QStringLiteral("Frame1"));
     auto* grid = qobject_cast<QGridLayout*>(frame->layout());
@@ -255,7 +255,7 @@ void TestMainWindow::passwordShowsStars()
 void TestMainWindow::picturesOnTheLeft()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(QTest::qWaitForWindowExposed(&rig->window()));
     auto* image1 = rig->window().findChild<QLabel*>(QStringLiteral("Image1"));
     auto* image2 = rig->window().findChild<QLabel*>(QStringLiteral("Image2"));
@@ -277,7 +277,7 @@ void TestMainWindow::picturesOnTheLeft()
 void TestMainWindow::choiceListsFilled()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     auto* intervals = rig->window().findChild<QComboBox*>(QStringLiteral("IntervallList"));
     QCOMPARE(intervals->count(), 19);
     QCOMPARE(intervals->itemText(0), QStringLiteral("sofort"));
@@ -295,7 +295,7 @@ void TestMainWindow::choiceListsFilled()
 void TestMainWindow::textsLabelsAndBoxesAreNotCut()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(QTest::qWaitForWindowExposed(&rig->window()));
     const QList<QLabel*> labels = rig->window().findChildren<QLabel*>();
     for (QLabel* label : labels) {
@@ -348,7 +348,7 @@ void TestMainWindow::checkBoxesBindBothWays()
 void TestMainWindow::listsBindBothWays()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     auto* intervals = rig->window().findChild<QComboBox*>(QStringLiteral("IntervallList"));
     intervals->setCurrentIndex(4);
     QCOMPARE(rig->settings().interval(), 4);
@@ -359,7 +359,7 @@ void TestMainWindow::listsBindBothWays()
 void TestMainWindow::statusShowsInWindowIconAndTray()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     const QString caption = QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]");
     QCOMPARE(rig->window().windowTitle(), caption);
     QCOMPARE(rig->tray().tip(), caption + QStringLiteral(" - gestoppt"));
@@ -398,7 +398,7 @@ void TestMainWindow::watchControlsDisabledAndEnabled()
 void TestMainWindow::pictureClickOpensMakerSite()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(QTest::qWaitForWindowExposed(&rig->window()));
     QTest::mouseClick(rig->window().findChild<QLabel*>(QStringLiteral("Image3")), Qt::LeftButton);
     QTest::mouseClick(rig->window().findChild<QLabel*>(QStringLiteral("Image1")), Qt::LeftButton);

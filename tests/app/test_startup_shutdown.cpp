@@ -65,7 +65,7 @@ void TestStartupShutdown::init()
 void TestStartupShutdown::firstStartWithoutAnyFile()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
     QVERIFY(rig->window().isVisible());
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
@@ -84,9 +84,9 @@ void TestStartupShutdown::firstStartWithoutAnyFile()
 void TestStartupShutdown::firstStartCreatesTheDefinitionFileAtExit()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QSignalSpy finished(&*rig, &ApplicationShell::finished);
-    rig->Toolbar1_ButtonClick(10);
+    rig->window().toolbarButton(10)->trigger();
     QCOMPARE(finished.count(), 1);
     QFile file(rig.defaultDefinitionFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -103,10 +103,10 @@ void TestStartupShutdown::firstStartCreatesTheDefinitionFileAtExit()
 void TestStartupShutdown::failedSaveIsShownAndLogged()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     const QString path = rig.data.path(QStringLiteral("fehlt/weg.ftplw"));
     rig->definitions().setCurrentDefinitionFile(path);
-    rig->definitions().SaveLoadSettings(Save);
+    rig->definitions().save();
     const QString text = QStringLiteral("Einstellungen konnten nicht gespeichert werden: ") + path;
     QVERIFY2(rig->window().statusBarText().startsWith(text + QStringLiteral(" [")),
              qPrintable(rig->window().statusBarText()));
@@ -121,7 +121,7 @@ void TestStartupShutdown::quotedDefinitionFileStartsHiddenAndMonitoring()
     const QString definition = rig.data.path(QStringLiteral("Kunde A.ftplw"));
     WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched);
 
-    rig->Form_Load({QLatin1Char('"') + definition + QLatin1Char('"')});
+    rig->start({QLatin1Char('"') + definition + QLatin1Char('"')});
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), definition);
     QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Kunde A]"));
     QVERIFY(rig->settings().watchActive());
@@ -154,7 +154,7 @@ void TestStartupShutdown::autostartSwitchInAnyCase()
     if (arguments.size() > 1)
         arguments[0] = rig.data.path(arguments[0]);
 
-    rig->Form_Load(arguments);
+    rig->start(arguments);
     QCOMPARE(rig.autostart.removed.value(0), QStringLiteral("FTP-Ladewart"));
     QCOMPARE(rig.autostart.added, QStringList{rig.defaultDefinitionFile()});
     QVERIFY(rig->settings().autoStart());
@@ -180,7 +180,7 @@ void TestStartupShutdown::fileInAnAutostartFolderIsADefinitionFile()
     const QString definition = rig.data.path(relative);
     WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched);
 
-    rig->Form_Load({definition});
+    rig->start({definition});
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), definition);
     QVERIFY(rig.autostart.added.isEmpty());
     QVERIFY(rig.autostart.removed.isEmpty());
@@ -209,7 +209,7 @@ void TestStartupShutdown::otherCommandLinesStartNormally()
         else if (argument.endsWith(QStringLiteral(".ftplw")))
             argument = rig.data.path(argument);
     }
-    rig->Form_Load(arguments);
+    rig->start(arguments);
     QVERIFY(rig->window().isVisible());
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
     QVERIFY(!rig->settings().watchActive());
@@ -222,7 +222,7 @@ void TestStartupShutdown::iniFileOnTheCommandLineIsRenamed()
     const QString watched = rig.data.folder(QStringLiteral("Webseiten"));
     const QString oldStyle = rig.data.path(QStringLiteral("Alt.Ini"));
     WriteDefinitionFile(oldStyle, QStringLiteral("ftp.example.org"), watched);
-    rig->Form_Load({oldStyle});
+    rig->start({oldStyle});
     const QString renamed = rig.data.path(QStringLiteral("Alt.ftplw"));
     QVERIFY(!QFile::exists(oldStyle));
     QVERIFY(QFile::exists(renamed));
@@ -240,7 +240,7 @@ void TestStartupShutdown::iniFileOnTheCommandLineKeptWhenTheNewNameExists()
     WriteDefinitionFile(oldStyle, QStringLiteral("ftp.old.example"), watched);
     WriteDefinitionFile(rig.data.path(QStringLiteral("Alt.ftplw")), QStringLiteral("ftp.new.example"),
                         watched);
-    rig->Form_Load({oldStyle});
+    rig->start({oldStyle});
     QVERIFY(QFile::exists(oldStyle));
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), oldStyle);
     QCOMPARE(rig->settings().serverName(), QStringLiteral("ftp.old.example"));
@@ -250,7 +250,7 @@ void TestStartupShutdown::oldSettingsFileBesideTheProgramIsRenamed()
 {
     ShellRig rig;
     const QString oldSettings = rig.data.file(QStringLiteral("FTP-Ladewart.INI"));
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(!QFile::exists(oldSettings));
     QVERIFY(QFile::exists(rig.data.path(QStringLiteral("FTP-Ladewart.ftplw"))));
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
@@ -263,7 +263,7 @@ void TestStartupShutdown::hiddenStartWithIncompleteSettingsShowsTheWindow()
     const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
     WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"),
                         rig.data.path(QStringLiteral("fehlt")));
-    rig->Form_Load({definition});
+    rig->start({definition});
     QVERIFY(rig->window().isVisible());
     QVERIFY(!rig->settings().watchActive());
     QVERIFY(!rig.ticker.isActive());
@@ -282,7 +282,7 @@ void TestStartupShutdown::hiddenStartWithIncompleteSettingsShowsTheWindow()
 void TestStartupShutdown::closeBoxHidesAndLogsNothing()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QSignalSpy finished(&*rig, &ApplicationShell::finished);
     QVERIFY(!rig->window().close());
     QVERIFY(!rig->window().isVisible());
@@ -299,7 +299,7 @@ void TestStartupShutdown::closeBoxHidesAndLogsNothing()
 void TestStartupShutdown::exitRunsTheShutDown()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     rig->window().move(150, 100);
     rig->settings().setSwitch(Switch::Passiv, true);
     QSignalSpy finished(&*rig, &ApplicationShell::finished);
@@ -313,14 +313,14 @@ void TestStartupShutdown::exitRunsTheShutDown()
     WatchSettings reloaded;
     NoAutostartStore none;
     DefinitionFiles files(reloaded, none, rig.defaultDefinitionFile());
-    files.SaveLoadSettings(Load);
+    files.load();
     QVERIFY(reloaded.passive());
     QSettings placement(QStringLiteral("Norvado Software"), QStringLiteral("FTP-Ladewart"));
     QVERIFY(placement.contains(QStringLiteral("_Top")));
     QVERIFY(placement.contains(QStringLiteral("_Left")));
     // Only once, whatever asks again.
-    rig->EndProgram();
-    rig->Form_Unload();
+    rig->endProgram();
+    rig->shutDown();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(rig.logLines().size(), 2);
 }
@@ -328,7 +328,7 @@ void TestStartupShutdown::exitRunsTheShutDown()
 void TestStartupShutdown::quitRequestOfTheSessionRunsTheShutDown()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QSignalSpy finished(&*rig, &ApplicationShell::finished);
     QEvent quit(QEvent::Quit);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
@@ -340,9 +340,9 @@ void TestStartupShutdown::quitRequestOfTheSessionRunsTheShutDown()
 void TestStartupShutdown::terminationSignalRequestsTheEnd()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     StopSignals stopSignals;
-    connect(&stopSignals, &StopSignals::stopRequested, &*rig, &ApplicationShell::EndProgram);
+    connect(&stopSignals, &StopSignals::stopRequested, &*rig, &ApplicationShell::endProgram);
     QSignalSpy finished(&*rig, &ApplicationShell::finished);
     std::raise(SIGTERM);
     QVERIFY(finished.wait(10000));
@@ -356,7 +356,7 @@ void TestStartupShutdown::exitDuringAPollCycleWaitsForIt()
     rig.data.file(QStringLiteral("Webseiten/index.htm"));
     const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
     WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched);
-    rig->Form_Load({definition});
+    rig->start({definition});
     QVERIFY(rig.ticker.isActive());
     // A change gives the cycle a folder to list (a type that is never sent).
     rig.data.file(QStringLiteral("Webseiten/notiz.css"));
@@ -394,7 +394,7 @@ void TestStartupShutdown::endRequestedWhileStartingUpEndsTheProgram()
     // A stop signal handled while the hidden start still takes its baseline.
     rig.pump.onProcessEvents = [&] {
         if (finished.isEmpty())
-            rig->EndProgram();
+            rig->endProgram();
     };
     // Should the event loop be entered after all, this ends it with a failure instead of a hang.
     QTimer hang;
@@ -402,7 +402,7 @@ void TestStartupShutdown::endRequestedWhileStartingUpEndsTheProgram()
     connect(&hang, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
     hang.start(10000);
 
-    QCOMPARE(rig->Run({definition}), 0);
+    QCOMPARE(rig->run({definition}), 0);
     QCOMPARE(finished.count(), 1);
     // Started, activated with the plain-FTP note, ended.
     QCOMPARE(rig.logLines().size(), 4);
@@ -418,7 +418,7 @@ void TestStartupShutdown::endRequestedWhileACycleAsksEndsWithoutAnAnswer()
     rig.data.file(QStringLiteral("Webseiten/bleibt.htm"));
     const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
     WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), watched + QDir::separator());
-    rig->Form_Load({definition});
+    rig->start({definition});
     rig->settings().setSwitch(Switch::ConfDel, true);
     rig->settings().setText(RemoteDir, QStringLiteral("/web"));
     // The default patterns would pass over everything below /tmp.
@@ -433,7 +433,7 @@ void TestStartupShutdown::endRequestedWhileACycleAsksEndsWithoutAnAnswer()
     connect(&stopSignal, &QTimer::timeout, &*rig, [&] {
         if (openBox()) {
             stopSignal.stop();
-            rig->EndProgram();
+            rig->endProgram();
         }
     });
     stopSignal.start(10);
@@ -465,7 +465,7 @@ void TestStartupShutdown::endRequestedWhileACycleAsksEndsWithoutAnAnswer()
 void TestStartupShutdown::withoutNotificationAreaTheWindowIsMinimised()
 {
     ShellRig rig(false);
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(QTest::qWaitForWindowExposed(&rig->window()));
     QVERIFY(!rig->tray().isInNotificationArea());
     QVERIFY(!rig->window().close());
@@ -474,7 +474,7 @@ void TestStartupShutdown::withoutNotificationAreaTheWindowIsMinimised()
 
     rig->window().showMainWindow();
     QVERIFY(!rig->window().isMinimized());
-    rig->Toolbar1_ButtonClick(12);
+    rig->window().toolbarButton(12)->trigger();
     QVERIFY(rig->window().isVisible());
     QVERIFY(rig->window().isMinimized());
 }

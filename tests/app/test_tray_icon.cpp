@@ -77,7 +77,7 @@ void TestTrayIcon::longDefinitionNameCutsTheStatusTip()
     const QString definition =
         rig.data.path(QStringLiteral("Kunde mit einem sehr langen Namen für die Webseite.ftplw"));
     WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), rig.data.root());
-    rig->Form_Load({definition});
+    rig->start({definition});
     const QString full =
         QStringLiteral("FTP-Ladewart - [Kunde mit einem sehr langen Namen für die Webseite] - aktiv");
     QVERIFY(full.size() > 63);
@@ -100,7 +100,7 @@ void TestTrayIcon::mouseEventsThatToggle()
     QFETCH(int, reason);
     QFETCH(bool, toggles);
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(rig->window().isVisible());
     rig->tray().onActivated(QSystemTrayIcon::ActivationReason(reason));
     QCOMPARE(rig->window().isVisible(), !toggles);
@@ -119,7 +119,7 @@ void TestTrayIcon::doubleClickLeavesTheWindowAsItWas()
 {
     QFETCH(bool, visible);
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     rig->window().setVisible(visible);
     // What the platform reports for one double click: the first press, then the double click.
     rig->tray().onActivated(QSystemTrayIcon::Trigger);
@@ -182,7 +182,7 @@ void TestTrayIcon::hiddenStart()
     ShellRig rig(attemptsUntilTheAreaAppears == 0);
     const QString definition = rig.data.path(QStringLiteral("Kunde.ftplw"));
     WriteDefinitionFile(definition, QStringLiteral("ftp.example.org"), rig.data.root());
-    rig->Form_Load({definition});
+    rig->start({definition});
     QVERIFY(rig->settings().watchActive());
     for (int attempt = 1; attempt <= TrayIcon::RetryAttempts && rig->tray().isRetrying(); ++attempt) {
         QVERIFY(!rig->window().isVisible());

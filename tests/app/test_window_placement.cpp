@@ -146,11 +146,11 @@ void TestWindowPlacement::windowLargerThanTheScreenOverhangsBothEdges()
 void TestWindowPlacement::firstStartIsCentredAndExitStoresWholeNumbers()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     // Placed before it was shown, when the window system had not yet added its frame.
     QCOMPARE(rig->window().pos(), Centred(rig->window().size()));
     rig->window().move(25, 35);
-    rig->Toolbar1_ButtonClick(10);
+    rig->window().toolbarButton(10)->trigger();
     bool ok = false;
     QCOMPARE(GetAppSetting(QStringLiteral("_Top"), {}).toInt(&ok), qRound(35 * TwipsPerPixel()));
     QVERIFY(ok);
@@ -158,15 +158,15 @@ void TestWindowPlacement::firstStartIsCentredAndExitStoresWholeNumbers()
     QVERIFY(ok);
 
     ShellRig next;
-    next->Form_Load({});
+    next->start({});
     QCOMPARE(next->window().pos(), QPoint(25, 35));
 }
 
 void TestWindowPlacement::aboutDialogIsCentred()
 {
     ShellRig rig;
-    rig->Form_Load({});
-    rig->Toolbar1_ButtonClick(9);
+    rig->start({});
+    rig->window().toolbarButton(9)->trigger();
     auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     QVERIFY(about);
     QCOMPARE(about->objectName(), QStringLiteral("AboutDialog"));

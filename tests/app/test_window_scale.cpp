@@ -68,15 +68,15 @@ void TestWindowScale::screenIsSmall()
 void TestWindowScale::everyControlOnTheScreen()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     verifyOnScreen(rig->window());
 }
 
 void TestWindowScale::aboutDialogOnTheScreen()
 {
     ShellRig rig;
-    rig->Form_Load({});
-    rig->ShowAbout();
+    rig->start({});
+    rig->showAbout();
     auto* about = rig->window().findChild<AboutDialog*>();
     QVERIFY(about);
     verifyOnScreen(*about);
@@ -86,7 +86,7 @@ void TestWindowScale::aboutDialogOnTheScreen()
 void TestWindowScale::largerWindowWidensTheTextFields()
 {
     ShellRig rig;
-    rig->Form_Load({});
+    rig->start({});
     QVERIFY(QTest::qWaitForWindowExposed(&rig->window()));
     QLineEdit* server = rig->window().FtpTB(ServerName);
     auto* frame = rig->window().findChild<QGroupBox*>(QStringLiteral("Frame1"));

@@ -105,7 +105,7 @@ private:
         const QString path = m_tree->path(QStringLiteral("Kunde A.ftplw"));
         definitions.setCurrentDefinitionFile(path);
         definitions.setSettingsReady(true);
-        definitions.SaveLoadSettings(Save);
+        definitions.save();
         return path;
     }
     QString logFile() const { return m_tree->path(QStringLiteral("protokoll.txt")); }

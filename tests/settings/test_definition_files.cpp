@@ -93,7 +93,7 @@ struct Fixture
     void loadFrom(const QString& path)
     {
         files.setCurrentDefinitionFile(path);
-        files.SaveLoadSettings(Load);
+        files.load();
     }
 };
 
@@ -210,7 +210,7 @@ void TestDefinitionFiles::firstStartWithoutAnyFile()
     SetEverything(f.settings, true);
     QSignalSpy captions(&f.files, &DefinitionFiles::captionUpdated);
 
-    f.files.SaveLoadSettings(Load);
+    f.files.load();
 
     QCOMPARE(Texts(f.settings), DefaultTexts());
     const Loaded shown = Shown(f.settings);
@@ -229,9 +229,9 @@ void TestDefinitionFiles::firstStartWithoutAnyFile()
 void TestDefinitionFiles::firstSaveWritesTheKeysInOrder()
 {
     Fixture f;
-    f.files.SaveLoadSettings(Load);
+    f.files.load();
     f.files.setSettingsReady(true);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
 
     const QString path = f.files.CurrentDefinitionFile();
     const QList<QByteArray> lines = Content(path).split('\n');
@@ -307,12 +307,12 @@ void TestDefinitionFiles::saveAndLoadRoundTrip()
     f.settings.setInterval(18);
     f.settings.setUlCase(2);
     SetEverything(f.settings, true);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
 
     WatchSettings other;
     FakeAutostartStore autostart;
     DefinitionFiles loader(other, autostart, f.files.DefaultDefinitionFile());
-    loader.SaveLoadSettings(Load);
+    loader.load();
     QCOMPARE(Texts(other), texts);
     const Loaded shown = Shown(other);
     QCOMPARE(shown.interval, 18);
@@ -327,7 +327,7 @@ void TestDefinitionFiles::storedTextsAreTrimmedAndTabsBecomeBlanks()
     f.files.setSettingsReady(true);
     f.settings.setText(ServerName, "  a b  ");
     f.settings.setText(RemoteDir, "\tx\ty ");
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     QCOMPARE(f.settings.text(ServerName), QString("  a b  ")); // the live value keeps its blanks
 
     const QStringList stored = StoredPlainTexts(f.files.CurrentDefinitionFile()).split('\t');
@@ -336,7 +336,7 @@ void TestDefinitionFiles::storedTextsAreTrimmedAndTabsBecomeBlanks()
     QCOMPARE(stored[1], QString("x y"));
     QCOMPARE(stored[2], WatchSettings::defaultText(UserName));
 
-    f.files.SaveLoadSettings(Load);
+    f.files.load();
     QCOMPARE(f.settings.text(ServerName), QString("a b"));
     QCOMPARE(f.settings.text(RemoteDir), QString("x y"));
     QCOMPARE(f.settings.text(BinaryTypes), WatchSettings::defaultText(BinaryTypes));
@@ -462,7 +462,7 @@ void TestDefinitionFiles::damagedFiles()
     // What the program does not know survives the next save, and the save reads back.
     f.files.setSettingsReady(true);
     f.settings.setText(ServerName, "neu.example.org");
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     const QByteArray saved = Content(path);
     const QList<QByteArray> known{"ftp=", "intervall=", "ulcase=", "sound="};
     for (const QByteArray& line : content.split('\n')) {
@@ -474,7 +474,7 @@ void TestDefinitionFiles::damagedFiles()
     WatchSettings reloaded;
     FakeAutostartStore autostart;
     DefinitionFiles loader(reloaded, autostart, path);
-    loader.SaveLoadSettings(Load);
+    loader.load();
     QCOMPARE(Texts(reloaded), Texts(f.settings));
     QCOMPARE(reloaded.interval(), interval);
     QCOMPARE(reloaded.playSounds(), sound);
@@ -487,7 +487,7 @@ void TestDefinitionFiles::saveWhileNotReadyWritesNothing()
     f.autostart.entries.clear();
     f.autostart.adds = f.autostart.removes = 0;
     QSignalSpy captions(&f.files, &DefinitionFiles::captionUpdated);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     QVERIFY(!QFileInfo::exists(f.files.CurrentDefinitionFile()));
     QCOMPARE(f.autostart.adds + f.autostart.removes, 0);
     QCOMPARE(captions.size(), 1);
@@ -515,7 +515,7 @@ void TestDefinitionFiles::newKeepsListsAndSwitchesOfTheFile()
     f.autostart.entries.insert(f.files.DefaultDefinitionFile(), "x"); // New must not look it up
 
     f.files.setCurrentDefinitionFile(f.files.DefaultDefinitionFile());
-    f.files.SaveLoadSettings(New);
+    f.files.resetToDefaults();
     QCOMPARE(Texts(f.settings), DefaultTexts());
     QCOMPARE(f.settings.passive(), expected);
     QCOMPARE(f.settings.interval(), 5);
@@ -554,14 +554,14 @@ void TestDefinitionFiles::saveAndSwitchMakeTheEntryFollow()
 
     const QString second = f.tree.path("zweite.ftplw");
     f.files.setCurrentDefinitionFile(second);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     QCOMPARE(f.autostart.entries, (QMap<QString, QString>{{first, first}, {second, second}}));
 
     f.settings.setSwitch(Switch::AutoStart, false);
     QCOMPARE(f.autostart.entries, (QMap<QString, QString>{{first, first}}));
 
     f.autostart.entries.insert(second, second); // changed behind our back: a save puts it right
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     QCOMPARE(f.autostart.entries, (QMap<QString, QString>{{first, first}}));
 }
 
@@ -577,7 +577,7 @@ void TestDefinitionFiles::saveKeepsOtherSectionsAndKeys()
     QVERIFY(!f.settings.watchActive());
     f.files.setSettingsReady(true);
     f.settings.setInterval(11);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
 
     const QByteArray after = Content(path);
     QVERIFY(
@@ -600,10 +600,10 @@ void TestDefinitionFiles::longTextsSurvive()
     patterns = patterns.trimmed();
     f.settings.setText(IgnorePatterns, patterns);
     f.settings.setText(BinaryTypes, ".ende");
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     f.settings.setText(IgnorePatterns, QString());
     f.settings.setText(BinaryTypes, QString());
-    f.files.SaveLoadSettings(Load);
+    f.files.load();
     QCOMPARE(f.settings.text(IgnorePatterns), patterns);
     QCOMPARE(f.settings.text(BinaryTypes), QString(".ende"));
 }
@@ -617,7 +617,7 @@ void TestDefinitionFiles::saveIntoMissingFolderIsReported()
     f.files.setCurrentDefinitionFile(path);
     f.settings.setText(ServerName, "bleibt");
     QSignalSpy failed(&f.files, &DefinitionFiles::saveFailed);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), path);
@@ -639,14 +639,14 @@ void TestDefinitionFiles::byteOrderMarkIsRecognised()
 
     f.files.setSettingsReady(true);
     f.settings.setText(Password, QStringLiteral("neu"));
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     const QByteArray after = Content(path);
     QVERIFY(after.startsWith("\xEF\xBB\xBF[Common]\r\n"));
     QCOMPARE(after.count("[Common]"), 1);
     WatchSettings reloaded;
     FakeAutostartStore autostart;
     DefinitionFiles loader(reloaded, autostart, path);
-    loader.SaveLoadSettings(Load);
+    loader.load();
     QCOMPARE(reloaded.password(), QStringLiteral("neu"));
     QCOMPARE(reloaded.serverName(), QStringLiteral("ftp.müller.example"));
 }
@@ -663,10 +663,10 @@ void TestDefinitionFiles::resumeIsOnForNewFilesOnly()
     f.loadFrom(fresh);
     QVERIFY(f.settings.resume());
     f.files.setSettingsReady(true);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     QVERIFY(Content(fresh).contains("Resume=1\r\n"));
     f.settings.setSwitch(Switch::Resume, false);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     f.settings.setSwitch(Switch::Resume, true);
     f.loadFrom(fresh);
     QVERIFY(!f.settings.resume());
@@ -690,7 +690,7 @@ void TestDefinitionFiles::saveWhereNoFileCanBeMadeRewritesInPlace()
     const QString folder = f.tree.folder("nur-lesen");
     const QString path = folder + QStringLiteral("/fest.ftplw");
     f.files.setCurrentDefinitionFile(path);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     QVERIFY(QFileInfo::exists(path));
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QSignalSpy failed(&f.files, &DefinitionFiles::saveFailed);
@@ -698,7 +698,7 @@ void TestDefinitionFiles::saveWhereNoFileCanBeMadeRewritesInPlace()
     {
         const RootRightsSuspended rights;
         QVERIFY(rights.active());
-        f.files.SaveLoadSettings(Save);
+        f.files.save();
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(failed.isEmpty());
@@ -711,7 +711,7 @@ void TestDefinitionFiles::saveWhereNoFileCanBeMadeRewritesInPlace()
     f.settings.setText(ServerName, QStringLiteral("ftp.nicht.example"));
     {
         const RootRightsSuspended rights;
-        f.files.SaveLoadSettings(Save);
+        f.files.save();
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -726,12 +726,12 @@ void TestDefinitionFiles::saveByRootKeepsOwnerAndGroup()
         QSKIP("only root can give a file to someone else");
     Fixture f;
     f.files.setSettingsReady(true);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     const QString path = f.files.CurrentDefinitionFile();
     constexpr uid_t nobody = 65534;
     QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
     f.settings.setText(ServerName, QStringLiteral("ftp.root.example"));
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_uid, nobody);
@@ -748,7 +748,7 @@ void TestDefinitionFiles::saveThatCannotFinishLeavesTheFileAsItWas()
     Fixture f;
     f.files.setSettingsReady(true);
     f.settings.setInterval(3);
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     const QString path = f.files.CurrentDefinitionFile();
     const QByteArray before = Content(path);
 
@@ -759,18 +759,18 @@ void TestDefinitionFiles::saveThatCannotFinishLeavesTheFileAsItWas()
     {
         FileSizeLimit limit(16 * 1024);
         QVERIFY(limit.isActive());
-        f.files.SaveLoadSettings(Save);
+        f.files.save();
     }
     QCOMPARE(Content(path), before);
     QCOMPARE(QDir(f.tree.root()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(path).fileName()});
 
     // With room again the same save goes through whole.
-    f.files.SaveLoadSettings(Save);
+    f.files.save();
     WatchSettings reloaded;
     FakeAutostartStore autostart;
     DefinitionFiles loader(reloaded, autostart, path);
-    loader.SaveLoadSettings(Load);
+    loader.load();
     QCOMPARE(reloaded.interval(), 11);
     QVERIFY(reloaded.playSounds());
     QCOMPARE(reloaded.text(IgnorePatterns), f.settings.text(IgnorePatterns));
@@ -803,7 +803,7 @@ void TestDefinitionFiles::definitionNameAndCaption()
     f.files.setCurrentDefinitionFile(f.tree.path(file));
     QCOMPARE(f.files.DefinitionName(), name);
     QSignalSpy captions(&f.files, &DefinitionFiles::captionUpdated);
-    f.files.SaveLoadSettings(7); // any other mode only refreshes the caption
+    f.files.save(); // before SettingsReady a save only refreshes the caption
     QCOMPARE(f.files.Caption(), "FTP-Ladewart - [" + name + "]");
     QCOMPARE(captions.size(), 1);
     QVERIFY(!QFileInfo::exists(f.tree.path(file)));

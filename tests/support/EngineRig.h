@@ -59,7 +59,7 @@ public:
         // With SettingsReady still false a save only sets the caption of the untitled definition.
         definitions.setCurrentDefinitionFile(
             logDir.filePath(QStringLiteral("Unbenannte FTP-Einstellung.ftplw")));
-        definitions.SaveLoadSettings(Save);
+        definitions.save();
         engine.transferJob().setFtpTimeouts(FtpTimeouts{10, 10});
     }
 

@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
     environment.pump = &pump;
 
     ApplicationShell shell(environment);
-    shell.Form_Load({});
+    shell.start({});
     int result = 1;
     // Give the window system a moment to map and paint the window before it is grabbed.
     QTimer::singleShot(1000, &app, [&] {
