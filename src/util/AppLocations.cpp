@@ -24,7 +24,7 @@ bool IsInstalled()
 
 QString DataFolder()
 {
-    const QString appFolder = AppFolder();
+    QString appFolder = AppFolder();
     if (!IsInstalled() && QFileInfo(appFolder).isWritable())
         return appFolder;
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -292,7 +292,7 @@ void TestLocalFolderChooser::repeatedClicksOpenOneDialog()
     chooser.ChooseLocalFolder(nullptr);
     QCOMPARE(cycle.waiting.size(), size_t(1));
     // A click that reaches the program while the dialog is open adds nothing either.
-    picker.whileOpen = [&chooser] { chooser.ChooseLocalFolder(nullptr); };
+    picker.whileOpen = [&rig] { rig.chooser.ChooseLocalFolder(nullptr); };
     cycle.finish();
 
     QCOMPARE(picker.calls.size(), 1);
