@@ -24,7 +24,7 @@ bool IsInstalled()
 
 QString DataFolder()
 {
-    QString appFolder = AppFolder();
+    const QString appFolder = AppFolder();
     if (!IsInstalled() && QFileInfo(appFolder).isWritable())
         return appFolder;
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -360,10 +360,11 @@ void TestXdgAutostartStore::entryPassesTheDesktopFileValidator()
 
 QString TestXdgAutostartStore::standInProgram()
 {
-    QString program = m_tree->file(QStringLiteral("bin dir $x/ftp-ladewart"),
-                                   "#!/bin/sh\n"
-                                   "out=\"$(dirname \"$0\")/argv\"\n"
-                                   "printf '%s\\0' \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out.bin\"\n");
+    const QString program =
+        m_tree->file(QStringLiteral("bin dir $x/ftp-ladewart"),
+                     "#!/bin/sh\n"
+                     "out=\"$(dirname \"$0\")/argv\"\n"
+                     "printf '%s\\0' \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out.bin\"\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return program;
 }
