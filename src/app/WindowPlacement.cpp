@@ -104,7 +104,9 @@ void CenterWindow(QWidget& window)
     const int across = ToTwips(screen.width()) - ToTwips(size.width());
     const int down = ToTwips(screen.height()) - ToTwips(size.height());
     // Integer halves, truncated towards zero.
-    MoveTo(window, across / 2, down / 2);
+    const int halfAcross = across / 2;
+    const int halfDown = down / 2;
+    MoveTo(window, halfAcross, halfDown);
 }
 
 } // namespace ladewart
