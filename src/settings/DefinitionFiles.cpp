@@ -185,7 +185,7 @@ void DefinitionFiles::ReadSettings(bool useFileTexts)
 
     // A file written before these keys existed keeps working as it did; a new definition gets the
     // safer transport.
-    const bool fresh = mode == New || m_currentDefinitionFile == m_defaultDefinitionFile;
+    const bool fresh = !useFileTexts || m_currentDefinitionFile == m_defaultDefinitionFile;
     m_settings.setTlsMode(ClampOrDefault(ReadNumber(QStringLiteral("TLS"), fresh ? 1 : 0), 0, 2, 0));
     m_settings.setTlsPin(CutAtNul(ReadValue(QStringLiteral("TLSPin"), QString())).trimmed());
     for (const TransportSwitch& entry : TransportSwitches)
