@@ -42,7 +42,8 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
       m_entryChecks(m_settings, m_definitions, *m_window,
                     [this] { m_window->FtpTB(LocalDir)->setFocus(Qt::OtherFocusReason); }),
       m_logCommands(m_log.LogFileName(), *m_window, [this](const QString& file) { m_help.ShellOpen(file); }),
-      m_definitionDialog(m_definitions, *m_window, m_window.get(), environment.documentsFolder)
+      m_definitionDialog(m_definitions, *m_window, m_window.get(), environment.documentsFolder,
+                         [this](const QString& file) { return mayUse(file); })
 {
     connect(&m_definitions, &DefinitionFiles::captionUpdated, this, [this](const QString& caption) {
         m_window->setWindowTitle(caption);
@@ -225,11 +226,33 @@ void ApplicationShell::hideWindow()
 
 void ApplicationShell::newDefinition()
 {
+    if (!mayUse(m_definitions.DefaultDefinitionFile()))
+        return;
     // Monitoring goes on; the poll cycle takes the changed texts like any edit.
     m_definitions.setCurrentDefinitionFile(m_definitions.DefaultDefinitionFile());
     m_definitions.resetToDefaults();
     // What the status bar said belongs to the definition left behind.
     m_window->setStatusBarText(QString());
+}
+
+bool ApplicationShell::mayUse(const QString& file)
+{
+    if (file == m_definitions.CurrentDefinitionFile())
+        return true;
+    auto next = std::make_unique<SingleInstance>(file);
+    if (!next->claim()) {
+        m_window->showMessage(MessageIcon::Information,
+                              QStringLiteral("Die Definitionsdatei\n\n") + file +
+                                  QStringLiteral("\n\nwird bereits von einem anderen laufenden "
+                                                 "FTP-Ladewart verwendet."));
+        return false;
+    }
+    // The lock moves to the new file; before run() there is none to move.
+    if (m_instance) {
+        connect(next.get(), &SingleInstance::showRequested, m_window.get(), &MainWindow::showMainWindow);
+        m_instance = std::move(next);
+    }
+    return true;
 }
 
 void ApplicationShell::ShowStatus(WatchStatus status)

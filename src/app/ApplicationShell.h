@@ -98,6 +98,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One program per definition file: false, with a message, while another program runs on file.
+    bool mayUse(const QString& file);
     // Window icon, tray picture and the tip of caption and status.
     void ShowStatus(WatchStatus status);
 

@@ -13,8 +13,9 @@
 namespace ladewart {
 
 DefinitionFileDialog::DefinitionFileDialog(DefinitionFiles& definitions, UserInterface& ui, QWidget* owner,
-                                           QString documentsFolder)
-    : m_definitions(definitions), m_ui(ui), m_owner(owner), m_documentsFolder(std::move(documentsFolder))
+                                           QString documentsFolder, FileGuard mayUse)
+    : m_definitions(definitions), m_ui(ui), m_owner(owner), m_documentsFolder(std::move(documentsFolder)),
+      m_mayUse(std::move(mayUse))
 {
 }
 
@@ -57,6 +58,8 @@ bool DefinitionFileDialog::choose(FileDialogs::Kind kind)
         // The dialog opens again with the name just chosen.
         request.presetFile = chosen;
     }
+    if (!m_mayUse(chosen))
+        return false;
     m_definitions.setCurrentDefinitionFile(chosen);
     if (load)
         m_definitions.load();

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace ladewart {
@@ -16,10 +18,13 @@ class UserInterface;
 class DefinitionFileDialog
 {
 public:
+    // Whether this program may take the chosen file (no other program runs on it).
+    using FileGuard = std::function<bool(const QString&)>;
+
     // The dialog starts in the current definition file's folder, for the untitled definition in
     // documentsFolder.
     DefinitionFileDialog(DefinitionFiles& definitions, UserInterface& ui, QWidget* owner,
-                         QString documentsFolder);
+                         QString documentsFolder, FileGuard mayUse);
 
     // Loads the chosen file; false when the user cancelled (nothing changed then).
     [[nodiscard]] bool load();
@@ -33,6 +38,7 @@ private:
     UserInterface& m_ui;
     QWidget* m_owner;
     QString m_documentsFolder;
+    FileGuard m_mayUse;
 };
 
 } // namespace ladewart

@@ -67,6 +67,8 @@ private slots:
     void secondClaimOnTheSameFileAsksTheHolder_data();
     void secondClaimOnTheSameFileAsksTheHolder();
     void realPrograms();
+    void switchingToAHeldFileIsRefused_data();
+    void switchingToAHeldFileIsRefused();
 
 private:
     // The log lines of the desktop programs that name this definition file as started.
@@ -92,6 +94,7 @@ void TestSingleInstance::initTestCase()
     QVERIFY(QFile::setPermissions(runtime,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    PrepareWindowTests(m_tree.folder(QStringLiteral("settings")));
 
     // A copy of the program keeps its data folder (log, untitled definition) beside it, in the tree.
     m_desktop = m_tree.folder(QStringLiteral("bin")) + QStringLiteral("/ftp-ladewart");
@@ -173,6 +176,38 @@ void TestSingleInstance::realPrograms()
     QVERIFY(successor.endsWith(0));
     other.process().terminate();
     QVERIFY(other.endsWith(0));
+}
+
+void TestSingleInstance::switchingToAHeldFileIsRefused_data()
+{
+    QTest::addColumn<int>("position"); // of the tool bar command
+    QTest::newRow("load") << 2;
+    QTest::newRow("save as") << 3;
+    QTest::newRow("new") << 1;
+}
+
+void TestSingleInstance::switchingToAHeldFileIsRefused()
+{
+    QFETCH(int, position);
+    ShellRig rig;
+    const QString free = rig.data.path(QStringLiteral("frei.ftplw"));
+    WriteDefinitionFile(free, QStringLiteral("ftp.example.org"), rig.data.root());
+    rig->start({free});
+    const QString held =
+        position == 1 ? rig.defaultDefinitionFile() : rig.data.path(QStringLiteral("Kunde.ftplw"));
+    SingleInstance holder(held);
+    QVERIFY(holder.claim());
+    MessageBoxes::takeShown();
+
+    if (position != 1)
+        FileDialogs::enqueueFileName(held);
+    rig->window().toolbarButton(position)->trigger();
+
+    const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown[0].text.endsWith(
+        QStringLiteral("wird bereits von einem anderen laufenden FTP-Ladewart verwendet.")));
+    QCOMPARE(rig->definitions().CurrentDefinitionFile(), free);
 }
 
 QTEST_MAIN(TestSingleInstance)
