@@ -1,8 +1,10 @@
 // Uploads 500 changed small files through the real path (poll cycle, jobs, log) and, against the
 // same server in the same run, with `lftp mirror -R --parallel=1`; prints files per second and the
-// ratio for plain loopback and for a server that delays every reply by 10 ms.
+// ratio for plain loopback, for a server that delays every reply by 10 ms, and for FTPS (vsftpd,
+// explicit TLS; needs root, as vsftpd does).
 #include "support/EngineRig.h"
 #include "support/FtpTestServer.h"
+#include "support/VsftpdServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 using namespace ladewart;
@@ -22,10 +25,17 @@ namespace {
 constexpr int fileCount = 500;
 constexpr int fileSize = 2048;
 
-struct Condition
+// Where both sides upload to.
+struct Site
 {
-    const char* name;
-    FtpTestServer::Quirks quirks;
+    QString address;
+    quint16 port = 0;
+    QString user;
+    QString password;
+    QString caFile;                                   // set: explicit FTPS trusting this authority
+    QString oursFolder;                               // remote folder for our files (exists)
+    QString lftpFolder;                               // remote folder lftp makes for its files
+    std::function<QString(const QString&)> localPath; // of a remote path
 };
 
 int Fail(const QString& why)
@@ -39,17 +49,22 @@ double FilesPerSecond(qint64 nanoseconds)
     return fileCount / (double(nanoseconds) / 1e9);
 }
 
-bool AllArrived(const FtpTestServer& server, const QString& folder)
+bool AllArrived(const Site& site, const QString& folder)
 {
-    return QDir(server.localPath(folder)).entryList(QDir::Files).size() == fileCount;
+    return QDir(site.localPath(folder)).entryList(QDir::Files).size() == fileCount;
 }
 
 // Our side: a watched folder gains 500 files, and one poll cycle sends them. Nanoseconds, or none.
-std::optional<qint64> Ours(const FtpTestServer& server, QString& error)
+std::optional<qint64> Ours(const Site& site, QString& error)
 {
     EngineRig rig;
-    rig.useServer(server, QStringLiteral("/ours"));
+    rig.settings.setText(ServerName, site.address);
+    rig.settings.setText(UserName, site.user);
+    rig.settings.setText(Password, site.password);
+    rig.settings.setText(RemoteDir, site.oursFolder);
     rig.settings.setSwitch(Switch::Passiv, true);
+    rig.settings.setTlsMode(site.caFile.isEmpty() ? 0 : 1);
+    rig.engine.transferJob().setCaFile(site.caFile);
     // Binary, as lftp sends them.
     rig.settings.setText(TextTypes, QStringLiteral(".txt"));
     rig.settings.setText(BinaryTypes, QStringLiteral(".htm"));
@@ -64,7 +79,7 @@ std::optional<qint64> Ours(const FtpTestServer& server, QString& error)
     clock.start();
     rig.cycle().PollFileSystem();
     const qint64 elapsed = clock.nsecsElapsed();
-    if (!AllArrived(server, QStringLiteral("/ours"))) {
+    if (!AllArrived(site, site.oursFolder)) {
         error = QStringLiteral("not all files arrived: ") + rig.logTexts().join(QLatin1Char('\n')).right(500);
         return std::nullopt;
     }
@@ -72,32 +87,71 @@ std::optional<qint64> Ours(const FtpTestServer& server, QString& error)
 }
 
 // The reference: lftp mirrors the same kind of folder over one connection.
-std::optional<qint64> Lftp(const FtpTestServer& server, QString& error)
+std::optional<qint64> Lftp(const Site& site, QString& error)
 {
     TempTree local;
     for (int i = 0; i < fileCount; ++i)
         local.file(QStringLiteral("quelle/datei-%1.htm").arg(i, 3, 10, QLatin1Char('0')),
                    QByteArray(fileSize, char('a' + i % 26)));
-    const QString script = QStringLiteral("set ftp:ssl-allow no; set net:max-retries 1; "
-                                          "mirror -R --parallel=1 \"%1\" /lftp; quit")
-                               .arg(local.path(QStringLiteral("quelle")));
+    const QString tls = site.caFile.isEmpty()
+                            ? QStringLiteral("set ftp:ssl-allow no; ")
+                            : QStringLiteral("set ftp:ssl-force true; set ftp:ssl-protect-data true; "
+                                             "set ssl:ca-file \"%1\"; ")
+                                  .arg(site.caFile);
+    const QString script =
+        tls + QStringLiteral("set net:max-retries 1; mirror -R --parallel=1 \"%1\" %2; quit")
+                  .arg(local.path(QStringLiteral("quelle")), site.lftpFolder);
     QElapsedTimer clock;
     clock.start();
     QProcess lftp;
     lftp.start(QStringLiteral("lftp"),
-               {QStringLiteral("-u"), FtpTestServer::user() + QLatin1Char(',') + FtpTestServer::password(),
-                QStringLiteral("-p"), QString::number(server.port()), QStringLiteral("-e"), script,
-                QStringLiteral("127.0.0.1")});
+               {QStringLiteral("-u"), site.user + QLatin1Char(',') + site.password, QStringLiteral("-p"),
+                QString::number(site.port), QStringLiteral("-e"), script, QStringLiteral("127.0.0.1")});
     if (!lftp.waitForFinished(600000) || lftp.exitStatus() != QProcess::NormalExit || lftp.exitCode() != 0) {
         error = QStringLiteral("lftp failed: ") + QString::fromLocal8Bit(lftp.readAllStandardError());
         return std::nullopt;
     }
     const qint64 elapsed = clock.nsecsElapsed();
-    if (!AllArrived(server, QStringLiteral("/lftp"))) {
+    if (!AllArrived(site, site.lftpFolder)) {
         error = QStringLiteral("not all of lftp's files arrived");
         return std::nullopt;
     }
     return elapsed;
+}
+
+// Both sides against one site; false when either failed.
+bool Compare(const char* condition, const Site& site, bool& met)
+{
+    QString error;
+    const std::optional<qint64> ours = Ours(site, error);
+    const std::optional<qint64> lftp = ours ? Lftp(site, error) : std::nullopt;
+    if (!ours || !lftp) {
+        Fail(error);
+        return false;
+    }
+    const double oursRate = FilesPerSecond(*ours);
+    const double lftpRate = FilesPerSecond(*lftp);
+    met = met && oursRate >= lftpRate;
+    std::printf("%s:\n", condition);
+    std::printf("  ours (poll cycle, jobs, log): %8.1f files/s\n", oursRate);
+    std::printf("  lftp mirror -R --parallel=1:  %8.1f files/s\n", lftpRate);
+    std::printf("  ratio ours / lftp: %.2f (target: at least 1.00) %s\n", oursRate / lftpRate,
+                oursRate >= lftpRate ? "met" : "MISSED");
+    std::fflush(stdout);
+    return true;
+}
+
+Site PlainSite(const FtpTestServer& server)
+{
+    QDir().mkpath(server.localPath(QStringLiteral("/ours")));
+    return {server.serverAddress(),
+            server.port(),
+            FtpTestServer::user(),
+            FtpTestServer::password(),
+            QString(),
+            QStringLiteral("/ours"),
+            QStringLiteral("/lftp"),
+            [&server](const QString& remote) { return server.localPath(remote); }};
 }
 
 } // namespace
@@ -108,32 +162,36 @@ int main(int argc, char** argv)
     if (QStandardPaths::findExecutable(QStringLiteral("lftp")).isEmpty())
         return Fail(QStringLiteral("lftp is not installed (scripts/install-deps installs it)"));
 
-    const Condition conditions[] = {
+    std::printf("upload of %d changed files of %d bytes, one connection, passive\n", fileCount, fileSize);
+    bool met = true;
+    const std::pair<const char*, FtpTestServer::Quirks> plainConditions[] = {
         {"plain loopback", {}},
         {"every reply 10 ms late", {.replyDelayMilliseconds = 10}},
     };
-    std::printf("upload of %d changed files of %d bytes, one connection, passive\n", fileCount, fileSize);
-    bool met = true;
-    for (const Condition& condition : conditions) {
+    for (const auto& [name, quirks] : plainConditions) {
         FtpTestServer server;
-        server.setQuirks(condition.quirks);
+        server.setQuirks(quirks);
         if (!server.start())
             return Fail(server.errorText());
-        QString error;
-        const std::optional<qint64> ours = Ours(server, error);
-        if (!ours)
-            return Fail(error);
-        const std::optional<qint64> lftp = Lftp(server, error);
-        if (!lftp)
-            return Fail(error);
-        const double oursRate = FilesPerSecond(*ours);
-        const double lftpRate = FilesPerSecond(*lftp);
-        met = met && oursRate >= lftpRate;
-        std::printf("%s:\n", condition.name);
-        std::printf("  ours (poll cycle, jobs, log): %8.1f files/s\n", oursRate);
-        std::printf("  lftp mirror -R --parallel=1:  %8.1f files/s\n", lftpRate);
-        std::printf("  ratio ours / lftp: %.2f (target: at least 1.00) %s\n", oursRate / lftpRate,
-                    oursRate >= lftpRate ? "met" : "MISSED");
+        if (!Compare(name, PlainSite(server), met))
+            return 1;
+    }
+    if (!VsftpdServer::available()) {
+        std::printf("FTPS: skipped (vsftpd missing or not root)\n");
+    } else {
+        VsftpdServer server(VsftpdServer::Tls::Explicit);
+        if (!server.start())
+            return Fail(server.errorText());
+        const Site site{server.serverAddress(),
+                        server.serverAddress().section(QLatin1Char(':'), 1).toUShort(),
+                        VsftpdServer::user(),
+                        QString(),
+                        server.caFile(),
+                        QStringLiteral("/pub"),
+                        QStringLiteral("/pub/lftp"),
+                        [&server](const QString& remote) { return server.localPath(remote); }};
+        if (!Compare("FTPS (vsftpd, explicit TLS)", site, met))
+            return 1;
     }
     return met ? 0 : 2;
 }

@@ -85,15 +85,21 @@ QString TransferJob::StartLine(const ChangeRecord& change) const
            QLatin1Char(')');
 }
 
-FtpEndpoint TransferJob::Endpoint() const
+FtpEndpoint EndpointFor(const WatchSettings& settings)
 {
     FtpEndpoint endpoint;
-    endpoint.server = m_settings.serverName();
-    endpoint.user = m_settings.userName();
-    endpoint.password = m_settings.password();
-    endpoint.active = !m_settings.passive();
-    endpoint.tls = TlsMode(ClampOrDefault(m_settings.tlsMode(), 0, 2, 0));
-    endpoint.pinnedKey = m_settings.tlsPin();
+    endpoint.server = settings.serverName();
+    endpoint.user = settings.userName();
+    endpoint.password = settings.password();
+    endpoint.active = !settings.passive();
+    endpoint.tls = TlsMode(ClampOrDefault(settings.tlsMode(), 0, 2, 0));
+    endpoint.pinnedKey = settings.tlsPin();
+    return endpoint;
+}
+
+FtpEndpoint TransferJob::Endpoint() const
+{
+    FtpEndpoint endpoint = EndpointFor(m_settings);
     endpoint.caFile = m_caFile;
     endpoint.timeouts = m_timeouts;
     return endpoint;

@@ -42,6 +42,9 @@ struct ChangeRecord
     RemoteTarget target;
 };
 
+// Server, login, mode and encryption of the live settings, with default timeouts.
+FtpEndpoint EndpointFor(const WatchSettings& settings);
+
 enum class JobOutcome
 {
     Done,     // transferred, or nothing to do (outside the local folder, gone, declined)

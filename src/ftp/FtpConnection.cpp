@@ -556,8 +556,6 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
     const CURLcode code = curl_easy_perform(h);
     running = nullptr;
     lastVerb = control.lastVerb();
-    long connects = 0;
-    curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
     if (entryPath.isEmpty()) {
         const char* entry = nullptr;
         if (curl_easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
@@ -568,7 +566,9 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
         return {};
     }
 
-    lastReused = reusing && connects == 0;
+    // Data connections count as new ones for libcurl; what matters is the control connection, and a
+    // new login on it aborts the transfer (below).
+    lastReused = reusing;
     FtpResult result;
     result.error = ErrorFor(code);
     result.lastReply = control.lastReply();
@@ -706,6 +706,15 @@ void FtpConnection::setEndpoint(const FtpEndpoint& endpoint)
 void FtpConnection::setEventPump(std::function<void()> pump)
 {
     m_state->pump = std::move(pump);
+}
+
+FtpResult FtpConnection::logIn()
+{
+    State& s = *m_state;
+    if (const std::optional<FtpResult> unsafe =
+            UnsafeInput(s.endpoint, QString(), QStringLiteral("-"), FtpStep::Connect))
+        return *unsafe;
+    return s.runWithOneReconnect([&] { return s.run(Transfer(FtpStep::Connect)); });
 }
 
 FtpResult FtpConnection::upload(const FtpUpload& request)

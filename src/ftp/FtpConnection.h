@@ -75,6 +75,9 @@ public:
     // Run while an operation waits or transfers, at least once a second, so a window stays alive.
     void setEventPump(std::function<void()> pump);
 
+    // Connects and logs in, nothing more: whether the server can be reached and trusted.
+    [[nodiscard]] FtpResult logIn();
+
     [[nodiscard]] FtpResult upload(const FtpUpload& request);
     [[nodiscard]] FtpResult remove(const FtpDeletion& request);
 

@@ -3,8 +3,10 @@
 #include "engine/PollCycle.h"
 #include "engine/SoundCues.h"
 #include "engine/Ticker.h"
+#include "engine/TransferJob.h"
 #include "engine/TransferredState.h"
 #include "engine/WatchEngine.h"
+#include "ftp/FtpConnection.h"
 #include "log/ActivityLog.h"
 #include "settings/AutostartStore.h"
 #include "settings/DefinitionFiles.h"
@@ -14,12 +16,14 @@
 #include "util/EventPump.h"
 #include "util/InstanceLock.h"
 #include "util/StopSignals.h"
+#include "util/TextHelpers.h"
 #include "watch/ConsoleUserInterface.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QTimer>
 
 #include <csignal>
@@ -83,6 +87,11 @@ QString HelpText()
                           "                würde; weder Server noch Übertragungsstand werden verändert\n"
                           "  --allow-mass-delete\n"
                           "                auch viele Dateien auf einmal ohne Rückhalt löschen\n"
+                          "  --trust-server-key\n"
+                          "                einmal verbinden; wird dem Zertifikat des Servers nicht\n"
+                          "                vertraut, seinen Schlüssel (SHA-256) zeigen und nach\n"
+                          "                Bestätigung mit \"j\" in der Definitionsdatei speichern;\n"
+                          "                danach wird genau dieser Schlüssel angenommen\n"
                           "  -h, --help    diese Hilfe anzeigen\n"
                           "\n"
                           "Rückgabewerte:\n"
@@ -104,6 +113,33 @@ int Refuse(const QString& reason)
 {
     Print(stderr, reason + QStringLiteral("\nHilfe: ftp-ladewart-watch --help\n"));
     return ExitCannotWatch;
+}
+
+// Connects once; a key the certificate check refused is shown and, confirmed at the terminal,
+// stored as the one key to accept from now on.
+int TrustServerKey(WatchSettings& settings, DefinitionFiles& definitions)
+{
+    FtpConnection connection;
+    connection.setEndpoint(EndpointFor(settings));
+    const FtpResult result = connection.logIn();
+    if (result) {
+        Print(stdout, QStringLiteral("Die Verbindung zu ") + settings.serverName() +
+                          QStringLiteral(" ist vertrauenswürdig; nichts zu tun.\n"));
+        return ExitStopped;
+    }
+    Print(stderr, WithLineFeeds(result.errorText()) + QLatin1Char('\n'));
+    if (result.error != FtpError::CertificateRefused || result.serverKey.isEmpty())
+        return ExitFtpError;
+    Print(stdout, QStringLiteral("Schlüssel des Servers ") + settings.serverName() + QStringLiteral(": ") +
+                      result.serverKey + QStringLiteral("\nDiesem Schlüssel vertrauen? [j/N] "));
+    const QByteArray answer = QTextStream(stdin).readLine().trimmed().toLower().toUtf8();
+    if (answer != "j" && answer != "ja")
+        return ExitFtpError;
+    settings.setTlsPin(result.serverKey);
+    definitions.save();
+    Print(stdout,
+          QStringLiteral("Gespeichert in ") + definitions.CurrentDefinitionFile() + QLatin1Char('\n'));
+    return ExitStopped;
 }
 
 } // namespace
@@ -129,6 +165,8 @@ int main(int argc, char* argv[])
     parser.addOption(allowMassDeleteOption);
     parser.addOption(onceOption);
     parser.addOption(dryRunOption);
+    const QCommandLineOption trustOption(QStringLiteral("trust-server-key"));
+    parser.addOption(trustOption);
     if (!parser.parse(app.arguments()))
         return Refuse(QStringLiteral("Fehlerhafter Aufruf: ") + parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -156,6 +194,8 @@ int main(int argc, char* argv[])
     definitions.setCurrentDefinitionFile(definitionPath);
     definitions.load();
     definitions.setSettingsReady(true);
+    if (parser.isSet(trustOption))
+        return TrustServerKey(settings, definitions);
 
     // A relative log name means the current folder, as everywhere on a command line; the log itself
     // would take it as a name beside the program, where an installed program cannot write.

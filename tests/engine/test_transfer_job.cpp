@@ -2,6 +2,7 @@
 // loopback FTP server.
 #include "engine/TransferJob.h"
 #include "support/EngineRig.h"
+#include "support/VsftpdServer.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -53,6 +54,8 @@ private slots:
     void failure();
     void fileGoneBeforeUploadIsSkipped();
     void silentServerDoesNotHang();
+    void untrustedServerKeyIsAskedAbout_data();
+    void untrustedServerKeyIsAskedAbout();
 
 private:
     FtpTestServer m_server;
@@ -447,6 +450,46 @@ void TestTransferJob::silentServerDoesNotHang()
     QCOMPARE(Handle(rig, path, TransferKind::Upload, false), JobOutcome::Failed);
     QVERIFY2(rig.logTexts().value(1).startsWith(QStringLiteral("[FEHLER: InternetConnect error code: ")),
              qPrintable(rig.logTexts().value(1)));
+}
+
+void TestTransferJob::untrustedServerKeyIsAskedAbout_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("yes: the key is stored and the upload goes through") << true;
+    QTest::newRow("no: the error stands") << false;
+}
+
+void TestTransferJob::untrustedServerKeyIsAskedAbout()
+{
+    QFETCH(bool, trusted);
+    if (!VsftpdServer::available())
+        QSKIP("vsftpd is not installed or this is not root (scripts/install-deps installs it; CI runs as "
+              "root)");
+    VsftpdServer server(VsftpdServer::Tls::Explicit);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    EngineRig rig;
+    rig.settings.setText(ServerName, server.serverAddress());
+    rig.settings.setText(UserName, VsftpdServer::user());
+    rig.settings.setText(Password, QString());
+    rig.settings.setText(RemoteDir, QStringLiteral("/pub"));
+    rig.settings.setSwitch(Switch::Passiv, true);
+    rig.settings.setTlsMode(1);
+    rig.ui.answers = {trusted};
+    const QString path = rig.watchedFile(QStringLiteral("index.htm"), "sicher\n");
+
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), trusted ? JobOutcome::Done : JobOutcome::Failed);
+
+    QCOMPARE(rig.ui.questions.size(), 1);
+    QVERIFY2(rig.ui.questions.at(0).contains(server.serverKeyPin()), qPrintable(rig.ui.questions.at(0)));
+    QCOMPARE(rig.ui.questionDefaults, QList<bool>({false}));
+    // The refusal is logged before the question.
+    QVERIFY2(
+        rig.logTexts().value(1).startsWith(QStringLiteral("[FEHLER: InternetConnect error code: 12045 ")),
+        qPrintable(rig.logTexts().value(1)));
+    QCOMPARE(rig.settings.tlsPin(), trusted ? server.serverKeyPin() : QString());
+    QCOMPARE(FileContent(server.localPath(QStringLiteral("/pub/index.htm"))),
+             trusted ? QByteArray("sicher\r\n") : QByteArray());
+    QCOMPARE(rig.ui.messages.size(), trusted ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestTransferJob)

@@ -5,6 +5,7 @@
 #include "settings/DefinitionFiles.h"
 #include "settings/WatchSettings.h"
 #include "support/EngineRig.h"
+#include "support/VsftpdServer.h"
 
 #include <QDir>
 #include <QProcess>
@@ -72,6 +73,7 @@ private slots:
     void init();
     void cleanup();
     void helpExplainsItself();
+    void trustServerKeyStoresTheConfirmedKey();
     void missingDefinitionFileEndsWithStatus2();
     void incompleteSettingsEndWithStatus2();
     void relativeLogNameMeansTheCurrentFolder();
@@ -484,6 +486,43 @@ void TestWatcher::watchLimitMeansPolling()
     const QStringList said = LogTexts(logFile()).filter(QStringLiteral("fs.inotify.max_user_watches"));
     QCOMPARE(said.size(), 1);
     QVERIFY(said.at(0).startsWith(QStringLiteral("Änderungsmeldungen unvollständig: ")));
+}
+
+void TestWatcher::trustServerKeyStoresTheConfirmedKey()
+{
+    if (!VsftpdServer::available())
+        QSKIP("vsftpd is not installed or this is not root (scripts/install-deps installs it; CI runs as "
+              "root)");
+    VsftpdServer server(VsftpdServer::Tls::Explicit);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const QString definition = writeDefinition([&](WatchSettings& settings) {
+        settings.setText(ServerName, server.serverAddress());
+        settings.setText(UserName, VsftpdServer::user());
+        settings.setText(Password, QString());
+        settings.setTlsMode(1);
+    });
+    const QStringList args{QStringLiteral("--trust-server-key"), definition};
+
+    // Declined: nothing is stored.
+    Watcher declined(args);
+    declined.process().write("n\n");
+    QVERIFY(declined.finish());
+    QCOMPARE(declined.process().exitCode(), 1);
+    QVERIFY2(declined.out().contains(server.serverKeyPin()), qPrintable(declined.out()));
+    QVERIFY(!FileContent(definition).contains("TLSPin=sha256//"));
+
+    Watcher confirmed(args);
+    confirmed.process().write("j\n");
+    QVERIFY(confirmed.finish());
+    QCOMPARE(confirmed.process().exitCode(), 0);
+    QVERIFY2(FileContent(definition).contains("TLSPin=" + server.serverKeyPin().toLatin1() + "\r\n"),
+             FileContent(definition).constData());
+
+    // From now on exactly that key is accepted.
+    Watcher again(args);
+    QVERIFY(again.finish());
+    QCOMPARE(again.process().exitCode(), 0);
+    QVERIFY2(again.out().contains(QStringLiteral("vertrauenswürdig")), qPrintable(again.out()));
 }
 
 QTEST_GUILESS_MAIN(TestWatcher)

@@ -1,0 +1,171 @@
+// Encrypted connections against a real FTPS server (vsftpd) with a certificate authority of the
+// test's own, and the refusal of a server without encryption before anything secret is sent.
+#include "ftp/FtpConnection.h"
+#include "support/FtpTestServer.h"
+#include "support/TempTree.h"
+#include "support/VsftpdServer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace ladewart;
+using ladewart::test::FtpTestServer;
+using ladewart::test::TempTree;
+using ladewart::test::VsftpdServer;
+
+namespace {
+
+const FtpTimeouts testTimeouts{20, 20};
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+FtpEndpoint Endpoint(const QString& server, const QString& user, TlsMode tls)
+{
+    FtpEndpoint endpoint;
+    endpoint.server = server;
+    endpoint.user = user;
+    endpoint.tls = tls;
+    endpoint.timeouts = testTimeouts;
+    return endpoint;
+}
+
+} // namespace
+
+class TestFtps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void trustedAuthority_data();
+    void trustedAuthority();
+    void serverWithoutTlsIsRefusedBeforeUser();
+    void untrustedCertificateNamesTheKey();
+    void pinnedKey_data();
+    void pinnedKey();
+
+private:
+    FtpUpload uploadOf(const QString& name, const QByteArray& content)
+    {
+        FtpUpload request;
+        request.localPath = m_local.file(name, content);
+        request.remoteFolder = QStringLiteral("/pub");
+        request.remoteName = name;
+        return request;
+    }
+
+    VsftpdServer m_explicit{VsftpdServer::Tls::Explicit};
+    VsftpdServer m_implicit{VsftpdServer::Tls::Implicit};
+    TempTree m_local;
+};
+
+void TestFtps::initTestCase()
+{
+    if (!VsftpdServer::available())
+        QSKIP("vsftpd is not installed or this is not root (scripts/install-deps installs it; CI runs as "
+              "root)");
+    QVERIFY2(m_explicit.start(), qPrintable(m_explicit.errorText()));
+    QVERIFY2(m_implicit.start(), qPrintable(m_implicit.errorText()));
+    QVERIFY(m_local.isValid());
+}
+
+void TestFtps::trustedAuthority_data()
+{
+    QTest::addColumn<bool>("implicit");
+    QTest::newRow("explicit (AUTH TLS)") << false;
+    QTest::newRow("implicit") << true;
+}
+
+void TestFtps::trustedAuthority()
+{
+    QFETCH(bool, implicit);
+    VsftpdServer& server = implicit ? m_implicit : m_explicit;
+    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(),
+                                    implicit ? TlsMode::Implicit : TlsMode::Explicit);
+    endpoint.caFile = server.caFile();
+    FtpConnection connection;
+    connection.setEndpoint(endpoint);
+    // Several files over one login: each data connection reuses the control connection's session.
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("geheim-%1-%2.txt").arg(implicit).arg(i);
+        const QByteArray content = "verschlüsselt " + QByteArray::number(i) + '\n';
+        const FtpResult result = connection.upload(uploadOf(name, content));
+        QVERIFY2(result, qPrintable(result.errorText()));
+        QCOMPARE(ReadFile(server.localPath(QStringLiteral("/pub/") + name)), content);
+    }
+    const QString gone = QStringLiteral("geheim-%1-0.txt").arg(implicit);
+    const FtpResult removed = connection.remove({QStringLiteral("/pub"), gone});
+    QVERIFY2(removed, qPrintable(removed.errorText()));
+    QVERIFY(!QFileInfo::exists(server.localPath(QStringLiteral("/pub/") + gone)));
+}
+
+void TestFtps::serverWithoutTlsIsRefusedBeforeUser()
+{
+    FtpTestServer plain;
+    QVERIFY2(plain.start(), qPrintable(plain.errorText()));
+    FtpConnection connection;
+    connection.setEndpoint(Endpoint(plain.serverAddress(), FtpTestServer::user(), TlsMode::Explicit));
+    const FtpResult result = connection.upload(uploadOf(QStringLiteral("klartext.txt"), "nie"));
+    QCOMPARE(result.error, FtpError::TlsUnavailable);
+    QVERIFY2(
+        result.errorText().startsWith(QStringLiteral("InternetConnect error code: 12157 Message: Der Server "
+                                                     "bietet keine Verschlüsselung (TLS) an")),
+        qPrintable(result.errorText()));
+    const QStringList commands = plain.commandLog();
+    QVERIFY2(commands.contains(QStringLiteral("AUTH TLS")), qPrintable(commands.join(QLatin1Char('|'))));
+    for (const QString& command : commands)
+        QVERIFY2(!command.startsWith(QStringLiteral("USER")) && !command.startsWith(QStringLiteral("PASS")),
+                 qPrintable(command));
+}
+
+void TestFtps::untrustedCertificateNamesTheKey()
+{
+    // Without the test's authority the certificate cannot be verified.
+    FtpConnection connection;
+    connection.setEndpoint(Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit));
+    const QString name = QStringLiteral("unbestaetigt.txt");
+    const FtpResult result = connection.upload(uploadOf(name, "nie"));
+    QCOMPARE(result.error, FtpError::CertificateRefused);
+    QCOMPARE(result.serverKey, m_explicit.serverKeyPin());
+    QVERIFY2(result.errorText().startsWith(QStringLiteral("InternetConnect error code: 12045 ")),
+             qPrintable(result.errorText()));
+    QVERIFY2(result.errorText().contains(QStringLiteral("SHA-256 des Serverschlüssels: ") +
+                                         m_explicit.serverKeyPin()),
+             qPrintable(result.errorText()));
+    QVERIFY(!QFileInfo::exists(m_explicit.localPath(QStringLiteral("/pub/") + name)));
+}
+
+void TestFtps::pinnedKey_data()
+{
+    QTest::addColumn<bool>("sameKey");
+    QTest::newRow("the server's key is accepted") << true;
+    QTest::newRow("another key is refused") << false;
+}
+
+void TestFtps::pinnedKey()
+{
+    QFETCH(bool, sameKey);
+    FtpEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    endpoint.pinnedKey = sameKey ? m_explicit.serverKeyPin() : m_explicit.otherKeyPin();
+    QVERIFY(endpoint.pinnedKey.startsWith(QStringLiteral("sha256//")));
+    FtpConnection connection;
+    connection.setEndpoint(endpoint);
+    const QString name = QStringLiteral("gepinnt-%1.txt").arg(sameKey);
+    const FtpResult result = connection.upload(uploadOf(name, "angeheftet"));
+    if (sameKey) {
+        QVERIFY2(result, qPrintable(result.errorText()));
+        QCOMPARE(ReadFile(m_explicit.localPath(QStringLiteral("/pub/") + name)), QByteArray("angeheftet"));
+    } else {
+        QCOMPARE(result.error, FtpError::CertificateRefused);
+        QCOMPARE(result.serverKey, m_explicit.serverKeyPin());
+        QVERIFY(!QFileInfo::exists(m_explicit.localPath(QStringLiteral("/pub/") + name)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFtps)
+#include "test_ftps.moc"

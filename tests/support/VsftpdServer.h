@@ -1,0 +1,57 @@
+// A real FTPS server (Debian's vsftpd) on loopback for the encryption tests: a certificate
+// authority and a server certificate made in a temporary folder, anonymous uploads into "/pub",
+// and the data connection required to reuse the control connection's TLS session.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace ladewart::test {
+
+class VsftpdServer
+{
+    Q_DISABLE_COPY_MOVE(VsftpdServer)
+
+public:
+    enum class Tls
+    {
+        Explicit, // AUTH TLS on the FTP port
+        Implicit  // TLS from the first byte
+    };
+
+    explicit VsftpdServer(Tls tls);
+    ~VsftpdServer();
+
+    // Whether vsftpd can run here at all (installed, and started as root as it insists on).
+    static bool available();
+
+    // False, with errorText(), when the server did not come up in time.
+    bool start();
+    QString errorText() const { return m_error; }
+
+    QString serverAddress() const; // "127.0.0.1:port"
+    QString caFile() const;        // the authority that signed the server's certificate
+    // "sha256//..." of the server's public key, and of another key it does not have.
+    QString serverKeyPin() const;
+    QString otherKeyPin() const;
+    // Local path of a remote path such as "/pub/a.txt".
+    QString localPath(const QString& remotePath) const;
+
+    static QString user() { return QStringLiteral("anonymous"); }
+
+private:
+    bool run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+             QByteArray* output = nullptr);
+    QString pinOf(const QString& keyFile);
+
+    Tls m_tls;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_serverPin;
+    QString m_otherPin;
+    QString m_error;
+};
+
+} // namespace ladewart::test
