@@ -108,20 +108,14 @@ bool IsDeadLink(int error)
 enum class NameKind
 {
     Ascii,
-    Encoded,
-    Unusable
+    Encoded
 };
 
-// "?" stands for a character the listing could not represent, so such a name is passed over.
+// Here a name is bytes as the system keeps them; "?" is an ordinary character of it.
 NameKind ClassifyName(const char* name, qsizetype length)
 {
-    bool ascii = true;
-    for (qsizetype i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c == '?')
-            return NameKind::Unusable;
-        ascii = ascii && c < 0x80;
-    }
+    const bool ascii =
+        std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return ascii ? NameKind::Ascii : NameKind::Encoded;
 }
 
@@ -181,8 +175,6 @@ ScanResult ListFolder(const PendingFolder& folder, FolderSnapshot& snapshot,
             continue;
         const auto length = qsizetype(std::strlen(name));
         const NameKind kind = ClassifyName(name, length);
-        if (kind == NameKind::Unusable)
-            continue;
 
         bool isFolder = entry->d_type == DT_DIR;
         if (isFolder) {

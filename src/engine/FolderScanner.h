@@ -37,7 +37,7 @@ struct ScanResult
 // entry refusing its query) the result says so and the snapshot is left empty, so a failed scan can
 // never pass for a complete one. A folder below it that cannot be read completely is reported in
 // unreadable and left without files; the rest of the tree is scanned. Entries that vanish between
-// listing and query are skipped, as are names holding "?" and links that lead nowhere. Links to
+// listing and query are skipped, as are links that lead nowhere. Links to
 // folders are not entered.
 ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolder, bool excludeSubfolders,
                              EventPump& pump, const BeforeListing& beforeListing = {});

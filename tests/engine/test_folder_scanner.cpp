@@ -148,7 +148,7 @@ private slots:
     void excludeSubfolders();
     void timesAreModificationTimes();
     void namesAreKeptAsListed();
-    void namesWithQuestionMarkAreSkipped();
+    void namesWithQuestionMarkAreOrdinary();
     void undecodableNamesAreSkipped();
     void entriesGoneBeforeTheirQueryAreSkipped();
     void specialFilesAreSkipped();
@@ -337,17 +337,19 @@ void TestFolderScanner::namesAreKeptAsListed()
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
 }
 
-void TestFolderScanner::namesWithQuestionMarkAreSkipped()
+void TestFolderScanner::namesWithQuestionMarkAreOrdinary()
 {
+    // On this system "?" is a character like any other, not a stand-in for one the listing lost.
     TempTree tree;
-    tree.file(QStringLiteral("a?b.htm"));
-    tree.file(QStringLiteral("frage?/innen.htm"));
+    const QString question = tree.file(QStringLiteral("a?b.htm"));
+    const QString inside = tree.file(QStringLiteral("frage?/innen.htm"));
     const QString plain = tree.file(QStringLiteral("ab.htm"));
-    QVERIFY(QFileInfo::exists(tree.path(QStringLiteral("a?b.htm"))));
     FolderSnapshot snapshot;
     NoEventPump pump;
     QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
-    QCOMPARE(snapshot.FilePaths, QStringList{plain});
+    QCOMPARE(QSet<QString>(snapshot.FilePaths.cbegin(), snapshot.FilePaths.cend()),
+             QSet<QString>({question, inside, plain}));
+    QCOMPARE(snapshot.FilePaths.last(), inside); // the subfolder after the folder's own files
 }
 
 void TestFolderScanner::undecodableNamesAreSkipped()
