@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     TransferredState state{root, false, rig.cycle().PreviousSnapshot(), {}};
     const QString stateFile = rig.tree.path(QStringLiteral("zustand/bench.zustand"));
     std::vector<double> saveMs;
+    saveMs.reserve(3);
     for (int i = 0; i < 3; ++i)
         saveMs.push_back(CpuOf([&] { ok = SaveTransferredState(stateFile, state) && ok; }));
     if (!ok) {

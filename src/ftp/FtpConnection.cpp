@@ -269,7 +269,7 @@ public:
 
     static size_t read(char* buffer, size_t size, size_t count, void* self)
     {
-        return static_cast<UploadSource*>(self)->fill(buffer, qsizetype(size * count));
+        return static_cast<UploadSource*>(self)->fill(buffer, qsizetype(size) * qsizetype(count));
     }
 
 private:
@@ -310,7 +310,7 @@ private:
 
 size_t CollectListing(char* data, size_t size, size_t count, void* listing)
 {
-    static_cast<QByteArray*>(listing)->append(data, qsizetype(size * count));
+    static_cast<QByteArray*>(listing)->append(data, qsizetype(size) * qsizetype(count));
     return size * count;
 }
 
@@ -326,7 +326,7 @@ CommandList Commands(const QStringList& commands)
         curl_slist* grown = curl_slist_append(list.get(), command.toUtf8().constData());
         if (!grown)
             return {};
-        list.release(); // the same list, now one longer
+        static_cast<void>(list.release()); // the same list, now one longer
         list.reset(grown);
     }
     return list;

@@ -275,7 +275,7 @@ void TestWatcher::stopEndsTheCycleAfterTheFileInHand()
     const QStringList log = LogTexts(logFile());
     QCOMPARE(log.last(), QStringLiteral("FTP-Ladewart beendet."));
     // The job in hand ended or was cancelled; the rest of the cycle was dropped.
-    const QString last = log.at(log.size() - 2);
+    const QString& last = log.at(log.size() - 2);
     // Cancelled while sending or while connecting for the next cycle.
     QVERIFY2(last == QStringLiteral("[OK]") || (last.startsWith(QStringLiteral("[ABGEBROCHEN: ")) &&
                                                 last.contains(QStringLiteral(" error code: 12017 "))),
