@@ -248,6 +248,11 @@ QWidget* MainWindow::BuildFrame()
             made->installEventFilter(this);
         grid->addWidget(made, row, column);
     };
+    // A label and its field beside it.
+    const auto labelled = [&](const QString& text, QWidget* field, int row, int column) {
+        label(text, field, row, column);
+        grid->addWidget(field, row, column + 1);
+    };
     const auto textRow = [&](int row, int index, QWidget* field, int span) {
         label(Text(TextBoxLabels[size_t(index)]), m_boxes[size_t(index)], row, 0);
         grid->addWidget(field, row, 1, 1, span);
@@ -283,11 +288,9 @@ QWidget* MainWindow::BuildFrame()
     textRow(4, RemoteDir, m_boxes[RemoteDir], 1);
 
     QCheckBox* passive = MakeCheckBox(QStringLiteral("PassivFtpChk"), Switch::Passiv);
-    label(Text("Passives &FTP: "), passive, 0, 3);
-    grid->addWidget(passive, 0, 4);
+    labelled(Text("Passives &FTP: "), passive, 0, 3);
     QCheckBox* noSubDir = MakeCheckBox(QStringLiteral("NoSubDirChk"), Switch::NoSubDir);
-    label(Text("Nur 1 &Ebene: "), noSubDir, 3, 3);
-    grid->addWidget(noSubDir, 3, 4);
+    labelled(Text("Nur 1 &Ebene: "), noSubDir, 3, 3);
     const QString subfolderTip = Text("Unterverzeichnisse ausschliessen");
     noSubDir->setToolTip(subfolderTip);
     grid->itemAtPosition(3, 3)->widget()->setToolTip(subfolderTip);
@@ -299,14 +302,11 @@ QWidget* MainWindow::BuildFrame()
         const QSignalBlocker quiet(m_tlsList);
         m_tlsList->addItems({Text("Keine (FTP)"), Text("FTPS explizit (AUTH TLS)"), Text("FTPS implizit")});
     }
-    label(Text("Vers&chlüsselung: "), m_tlsList, 1, 3);
-    grid->addWidget(m_tlsList, 1, 4);
+    labelled(Text("Vers&chlüsselung: "), m_tlsList, 1, 3);
     QCheckBox* tempUpload = MakeCheckBox(QStringLiteral("TempUploadChk"), Switch::TempUpload);
-    label(Text("Sic&her hochladen (temporärer Name): "), tempUpload, 2, 3);
-    grid->addWidget(tempUpload, 2, 4);
+    labelled(Text("Sic&her hochladen (temporärer Name): "), tempUpload, 2, 3);
     QCheckBox* mkDirs = MakeCheckBox(QStringLiteral("MkDirsChk"), Switch::MkDirs);
-    label(Text("Fehlende Unter&ordner anlegen: "), mkDirs, 4, 3);
-    grid->addWidget(mkDirs, 4, 4);
+    labelled(Text("Fehlende Unter&ordner anlegen: "), mkDirs, 4, 3);
 
     // Rows 6 to 8: the wide boxes.
     int row = 5;
@@ -328,21 +328,16 @@ QWidget* MainWindow::BuildFrame()
     }};
     for (size_t i = 0; i < leftSwitches.size(); ++i) {
         QCheckBox* box = MakeCheckBox(Text(leftSwitches[i].name), leftSwitches[i].which);
-        label(Text(leftSwitches[i].label), box, row + int(i), 0);
-        grid->addWidget(box, row + int(i), 1);
+        labelled(Text(leftSwitches[i].label), box, row + int(i), 0);
     }
     m_caseList = MakeList(QStringLiteral("ULcaseList"), &WatchSettings::setUlCase);
-    label(Text("Dateinamen &wandeln: "), m_caseList, row, 3);
-    grid->addWidget(m_caseList, row, 4);
+    labelled(Text("Dateinamen &wandeln: "), m_caseList, row, 3);
     m_intervalList = MakeList(QStringLiteral("IntervallList"), &WatchSettings::setInterval);
-    label(Text("Upload-&Intervall: "), m_intervalList, row + 1, 3);
-    grid->addWidget(m_intervalList, row + 1, 4);
+    labelled(Text("Upload-&Intervall: "), m_intervalList, row + 1, 3);
     QCheckBox* confirm = MakeCheckBox(QStringLiteral("ConfirmDeleteChk"), Switch::ConfDel);
-    label(Text("Löschen von Dateien auf FTP-Se&rver bestätigen: "), confirm, row + 2, 3);
-    grid->addWidget(confirm, row + 2, 4);
+    labelled(Text("Löschen von Dateien auf FTP-Se&rver bestätigen: "), confirm, row + 2, 3);
     QCheckBox* resume = MakeCheckBox(QStringLiteral("ResumeChk"), Switch::Resume);
-    label(Text("Än&derungen seit dem letzten Lauf übertragen"), resume, row + 3, 3);
-    grid->addWidget(resume, row + 3, 4);
+    labelled(Text("Än&derungen seit dem letzten Lauf übertragen"), resume, row + 3, 3);
 
     // Every row as high as a text field, so that rows of switches are spaced like the others.
     for (int used = 0; used < row + 4; ++used)

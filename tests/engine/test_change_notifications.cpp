@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <fcntl.h>
@@ -60,9 +59,7 @@ private:
     }
     QStringList commands() const
     {
-        return m_server.commandLog()
-            .mid(m_commandMark)
-            .filter(QRegularExpression(QStringLiteral("^(STOR|DELE) ")));
+        return m_server.commandsSince(m_commandMark, QStringLiteral("STOR|DELE"));
     }
 
     class NoCountPump final : public EventPump

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace ladewart;
@@ -54,12 +53,7 @@ private:
         return QStringLiteral("ftp://") + m_server.serverAddress() + m_remote + QLatin1Char('/') + relative;
     }
     // Server commands starting with verb ("STOR", "DELE") since the test began.
-    QStringList commands(const QString& verb) const
-    {
-        return m_server.commandLog()
-            .mid(m_commandMark)
-            .filter(QRegularExpression(QLatin1Char('^') + verb + QLatin1Char(' ')));
-    }
+    QStringList commands(const QString& verb) const { return m_server.commandsSince(m_commandMark, verb); }
 
     FtpTestServer m_server;
     QString m_remote;

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -49,12 +48,7 @@ private:
             ++count;
         return count;
     }
-    QStringList commands(const QString& verb) const
-    {
-        return m_server.commandLog()
-            .mid(m_commandMark)
-            .filter(QRegularExpression(QLatin1Char('^') + verb + QLatin1Char(' ')));
-    }
+    QStringList commands(const QString& verb) const { return m_server.commandsSince(m_commandMark, verb); }
     static QString question(int count, int total)
     {
         return QStringLiteral("Es würden %1 von %2 Dateien auf dem Server gelöscht. Wirklich löschen?")

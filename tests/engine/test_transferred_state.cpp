@@ -6,7 +6,6 @@
 #include "util/EventPump.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace ladewart;
@@ -28,12 +27,7 @@ private slots:
     void idleTicksWriteNothing();
 
 private:
-    QStringList commands(const QString& verb) const
-    {
-        return m_server.commandLog()
-            .mid(m_commandMark)
-            .filter(QRegularExpression(QLatin1Char('^') + verb + QLatin1Char(' ')));
-    }
+    QStringList commands(const QString& verb) const { return m_server.commandsSince(m_commandMark, verb); }
     int serverFiles() const { return QDir(m_server.localPath(m_remote)).entryList(QDir::Files).size(); }
 
     FtpTestServer m_server;

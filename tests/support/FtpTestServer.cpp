@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace ladewart::test {
 
@@ -124,6 +125,11 @@ QStringList FtpTestServer::commandLog() const
 {
     return readAll(m_dir.filePath(QStringLiteral("commands.log")))
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList FtpTestServer::commandsSince(qsizetype mark, const QString& verbs) const
+{
+    return commandLog().mid(mark).filter(QRegularExpression(QStringLiteral("^(%1) ").arg(verbs)));
 }
 
 } // namespace ladewart::test

@@ -57,6 +57,8 @@ public:
     // Every command the server received so far (for a proxy: every request line), one per entry,
     // passwords masked; CR, LF, NUL and backslash are written as \r, \n, \0 and \\.
     QStringList commandLog() const;
+    // The commands from entry mark of commandLog() on whose verb matches verbs ("STOR", "STOR|DELE").
+    QStringList commandsSince(qsizetype mark, const QString& verbs) const;
 
     // A STOR of a name holding this is answered with 150 and then neither read nor answered.
     static QString stallMarker() { return QStringLiteral("stall"); }
