@@ -34,8 +34,7 @@ Activation::~Activation()
 
 bool Activation::CanActivate() const
 {
-    return !m_settings.serverName().isEmpty() && !m_settings.localDir().isEmpty() &&
-           FolderExists(m_settings.localDir());
+    return !m_settings.serverName().isEmpty() && FolderExists(m_settings.watchedFolder());
 }
 
 void Activation::SwitchChanged(Switch which, bool on)

@@ -101,7 +101,7 @@ bool PollCycle::Prime()
     // and against an old one taken with other settings files would count as vanished.
     m_previous.clear();
     if (m_useNotifications)
-        m_notifications.restart(WithTrailingBackslash(m_settings.localDir()));
+        m_notifications.restart(m_settings.watchedFolder());
     m_watchLimitLogged = false;
     m_held.clear();
     m_declinedHold = -1;
@@ -123,7 +123,7 @@ bool PollCycle::ResumeFromState()
     std::optional<TransferredState> state = LoadTransferredState(m_stateFile);
     // The state of another folder, or of a scan with other settings, would make files new or vanished
     // that are neither.
-    if (!state || state->root != WithTrailingBackslash(m_settings.localDir()) ||
+    if (!state || state->root != m_settings.watchedFolder() ||
         state->excludeSubfolders != m_settings.noSubDir())
         return false;
     // The first due tick scans the whole tree and compares it with what was transferred last time.
@@ -138,8 +138,7 @@ void PollCycle::SaveState()
 {
     if (m_stateFile.isEmpty() || m_dryRun)
         return;
-    const TransferredState state{WithTrailingBackslash(m_settings.localDir()), m_settings.noSubDir(),
-                                 m_previous, m_held};
+    const TransferredState state{m_settings.watchedFolder(), m_settings.noSubDir(), m_previous, m_held};
     if (SaveTransferredState(m_stateFile, state)) {
         m_stateFailureLogged = false;
         return;
@@ -171,7 +170,7 @@ void PollCycle::RunCycle()
 
 bool PollCycle::Scan(FolderSnapshot& snapshot)
 {
-    const QString root = WithTrailingBackslash(m_settings.localDir());
+    const QString root = m_settings.watchedFolder();
     if (m_useNotifications && m_notifications.root() != root)
         m_notifications.restart(root);
     const ChangeNotifications::Changes changes = m_notifications.take();
@@ -184,7 +183,7 @@ bool PollCycle::ScanWhole(FolderSnapshot& snapshot)
 {
     m_notifications.beginWholeScan();
     const ScanResult result =
-        ScanDirExtSpecial(snapshot, m_settings.localDir(), m_settings.noSubDir(), m_pump,
+        ScanDirExtSpecial(snapshot, m_settings.watchedFolder(), m_settings.noSubDir(), m_pump,
                           [this](const QString& folder) { WatchAndCount(folder); });
     ReportWatchLimit();
     if (!ScanSucceeded(result))
@@ -215,8 +214,8 @@ bool PollCycle::ScanChanged(FolderSnapshot& snapshot, const QStringList& changed
     QStringList touched;
     ScanResult result;
     if (!dirty.isEmpty())
-        result = RescanFolders(snapshot, m_settings.localDir(), dirty, m_settings.noSubDir(), m_pump, touched,
-                               [this](const QString& folder) { WatchAndCount(folder); });
+        result = RescanFolders(snapshot, m_settings.watchedFolder(), dirty, m_settings.noSubDir(), m_pump,
+                               touched, [this](const QString& folder) { WatchAndCount(folder); });
     ReportWatchLimit();
     if (!ScanSucceeded(result))
         return false;
@@ -246,7 +245,7 @@ bool PollCycle::ScanSucceeded(const ScanResult& result)
 {
     const QString timeStamp = StatusTimeStamp();
     if (!result.ok) {
-        const QString folder = result.failedPath.isEmpty() ? m_settings.localDir() : result.failedPath;
+        const QString folder = result.failedPath.isEmpty() ? m_settings.watchedFolder() : result.failedPath;
         const QString text = UnreadableText(folder, result.error);
         m_ui.setStatusBarText(text + timeStamp);
         // Once per outage, not once per cycle.
@@ -256,7 +255,7 @@ bool PollCycle::ScanSucceeded(const ScanResult& result)
         return false;
     }
     if (m_scanFailureLogged) {
-        const QString text = ReadableAgainText(m_settings.localDir());
+        const QString text = ReadableAgainText(m_settings.watchedFolder());
         m_ui.setStatusBarText(text + timeStamp);
         m_log.WriteLog(text);
         m_scanFailureLogged = false;
@@ -398,8 +397,7 @@ bool PollCycle::DeletePhase()
 
 bool PollCycle::IsDeletable(const QString& path) const
 {
-    bool binary = false;
-    return IsKnownFileType(m_settings, path, binary) && IsNotIgnored(m_settings, path);
+    return IsKnownFileType(m_settings, path) && IsNotIgnored(m_settings, path);
 }
 
 bool PollCycle::HoldDeletions(qsizetype count, qsizetype total)
@@ -430,10 +428,10 @@ bool PollCycle::HoldDeletions(qsizetype count, qsizetype total)
 
 bool PollCycle::Transfer(const QString& path, TransferKind kind)
 {
-    bool binary = false;
-    if (!IsKnownFileType(m_settings, path, binary) || !IsNotIgnored(m_settings, path))
+    const std::optional<TransferMode> mode = IsKnownFileType(m_settings, path);
+    if (!mode || !IsNotIgnored(m_settings, path))
         return true;
-    const ChangeRecord change = m_job.DescribeChange(path, kind, binary);
+    const ChangeRecord change = m_job.DescribeChange(path, kind, *mode);
     // A watched folder that a server serves back holds our temporary names for a moment.
     if (FtpConnection::isTemporaryName(change.target.remoteName))
         return true;

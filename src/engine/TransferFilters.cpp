@@ -28,18 +28,14 @@ bool EndsWithItemOf(const QString& setting, const QString& path)
 
 } // namespace
 
-bool IsKnownFileType(const WatchSettings& settings, const QString& path, bool& binary)
+std::optional<TransferMode> IsKnownFileType(const WatchSettings& settings, const QString& path)
 {
     // The text list goes first, so an ending listed in both travels in ASCII mode.
-    if (EndsWithItemOf(settings.textTypes(), path)) {
-        binary = false;
-        return true;
-    }
-    if (EndsWithItemOf(settings.binaryTypes(), path)) {
-        binary = true;
-        return true;
-    }
-    return false;
+    if (EndsWithItemOf(settings.textTypes(), path))
+        return TransferMode::Ascii;
+    if (EndsWithItemOf(settings.binaryTypes(), path))
+        return TransferMode::Binary;
+    return std::nullopt;
 }
 
 bool IsNotIgnored(const WatchSettings& settings, const QString& path)
@@ -49,11 +45,11 @@ bool IsNotIgnored(const WatchSettings& settings, const QString& path)
         return true;
     // Only the part below the watched folder counts, with its leading separator: a watched folder
     // that itself lies below /tmp or ~/Templates must not pass over every file in it.
-    const QString watched = WithTrailingBackslash(settings.localDir());
-    const QString below = !settings.localDir().isEmpty() && path.startsWith(watched, Qt::CaseInsensitive) &&
-                                  path.size() > watched.size()
-                              ? path.mid(watched.size() - 1)
-                              : path;
+    const QString watched = settings.watchedFolder();
+    const QString below =
+        !watched.isEmpty() && path.startsWith(watched, Qt::CaseInsensitive) && path.size() > watched.size()
+            ? path.mid(watched.size() - 1)
+            : path;
     // Patterns written on Windows ("\temp") keep working on paths with "/", and the other way round.
     const QString normalizedPath = ConvertSlashes(below, int(SlashDirection::ToRemote));
     for (const QString& item : items) {

@@ -1,15 +1,19 @@
 // Which changed files travel, and in which mode. Both tests read the live settings.
 #pragma once
 
+#include "engine/TransferMode.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace ladewart {
 
 class WatchSettings;
 
-// True when path ends with an item of the text types (binary = false) or, failing that, of the
-// binary types (binary = true). binary is left alone when nothing matches.
-bool IsKnownFileType(const WatchSettings& settings, const QString& path, bool& binary);
+// The mode the file travels in: Ascii when path ends with an item of the text types, failing that
+// Binary for an item of the binary types; nothing when it ends with neither.
+[[nodiscard]] std::optional<TransferMode> IsKnownFileType(const WatchSettings& settings, const QString& path);
 
 // False when an ignore pattern occurs in the part of path below the watched folder, its leading
 // separator included ("\" and "/" count alike); a path outside the watched folder counts whole.

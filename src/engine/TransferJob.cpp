@@ -40,9 +40,7 @@ QString TransferJob::ApplyNameCase(const QString& text) const
 
 RemoteTarget TransferJob::MapToRemote(const QString& localPath) const
 {
-    // The folder entry adds the final separator on leaving the field; a folder that came from a
-    // hand-edited file without it must not put a "/" in front of every relative folder.
-    const QString localDir = WithTrailingBackslash(m_settings.localDir());
+    const QString localDir = m_settings.watchedFolder();
     const QString remoteDir = ConvertSlashes(m_settings.remoteDir(), int(SlashDirection::ToRemote));
     QString folder;
     QString name;
@@ -67,9 +65,9 @@ RemoteTarget TransferJob::MapToRemote(const QString& localPath) const
     return target;
 }
 
-ChangeRecord TransferJob::DescribeChange(const QString& localPath, TransferKind kind, bool binary) const
+ChangeRecord TransferJob::DescribeChange(const QString& localPath, TransferKind kind, TransferMode mode) const
 {
-    return {localPath, kind, binary, MapToRemote(localPath)};
+    return {localPath, kind, mode, MapToRemote(localPath)};
 }
 
 QString TransferJob::StartLine(const ChangeRecord& change) const
@@ -80,7 +78,8 @@ QString TransferJob::StartLine(const ChangeRecord& change) const
             ? QStringLiteral("Starte Upload von ") + change.localPath + QStringLiteral(" nach ") + url
             : QStringLiteral("Lösche Datei ") + url;
     return action + QStringLiteral(" (Mode: ") +
-           ChooseText(QStringLiteral("Binär"), change.binary, QStringLiteral("Ascii")) + QLatin1Char('/') +
+           ChooseText(QStringLiteral("Binär"), change.mode == TransferMode::Binary, QStringLiteral("Ascii")) +
+           QLatin1Char('/') +
            ChooseText(QStringLiteral("Passiv"), m_settings.passive(), QStringLiteral("Aktiv")) +
            QLatin1Char(')');
 }
@@ -116,7 +115,7 @@ FtpResult TransferJob::Run(const ChangeRecord& change)
     request.localPath = change.localPath;
     request.remoteFolder = target.remoteFolder;
     request.remoteName = target.remoteName;
-    request.binary = change.binary;
+    request.binary = change.mode == TransferMode::Binary;
     request.viaTemporaryName = m_settings.tempUpload();
     request.createFolders = m_settings.makeFolders();
     request.baseFolder = target.baseFolder;
@@ -126,7 +125,7 @@ FtpResult TransferJob::Run(const ChangeRecord& change)
 
 JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
 {
-    const QString localDir = m_settings.localDir();
+    const QString localDir = m_settings.watchedFolder();
     if (change.localPath.left(localDir.size()).compare(localDir, Qt::CaseInsensitive) != 0)
         return JobOutcome::Done;
 

@@ -2,6 +2,7 @@
 // operation over the cycle's connection and reports it in the status bar, the log and by cues.
 #pragma once
 
+#include "engine/TransferMode.h"
 #include "ftp/FtpConnection.h"
 
 #include <QString>
@@ -38,7 +39,7 @@ struct ChangeRecord
 {
     QString localPath;
     TransferKind kind = TransferKind::Upload;
-    bool binary = false;
+    TransferMode mode = TransferMode::Ascii;
     RemoteTarget target;
 };
 
@@ -61,7 +62,7 @@ public:
                 StatusDisplay& status, EventPump& pump);
 
     // The record of a change, with its remote target from the live settings.
-    ChangeRecord DescribeChange(const QString& localPath, TransferKind kind, bool binary) const;
+    ChangeRecord DescribeChange(const QString& localPath, TransferKind kind, TransferMode mode) const;
 
     [[nodiscard]] JobOutcome HandleChangedFile(const ChangeRecord& change);
 

@@ -1,5 +1,7 @@
 #include "settings/WatchSettings.h"
 
+#include "util/PathHelpers.h"
+
 #include <QDir>
 
 namespace ladewart {
@@ -59,6 +61,17 @@ void WatchSettings::setText(int index, const QString& text)
         return;
     m_texts[size_t(index)] = text;
     emit textChanged(index, text);
+}
+
+QString WatchSettings::watchedFolder() const
+{
+    QString folder = localDir();
+    if (folder.isEmpty())
+        return folder;
+    const QChar separator = NativeSeparator();
+    while (folder.size() > 1 && folder.endsWith(separator) && folder.at(folder.size() - 2) == separator)
+        folder.chop(1);
+    return WithTrailingBackslash(folder);
 }
 
 void WatchSettings::setInterval(int index)

@@ -13,7 +13,6 @@ class TestTransferFilters : public QObject
 private slots:
     void isKnownFileType_data();
     void isKnownFileType();
-    void unknownTypeLeavesBinaryAlone();
     void isNotIgnored_data();
     void isNotIgnored();
     void settingsAreReadAtEachCall();
@@ -22,6 +21,11 @@ private slots:
 namespace {
 
 const QString Defaults = QStringLiteral("<defaults>");
+
+using Mode = std::optional<TransferMode>;
+const Mode Ascii = TransferMode::Ascii;
+const Mode Binary = TransferMode::Binary;
+const Mode Unknown = std::nullopt;
 
 // Default settings unless the row names its own text.
 QString SettingOr(const QString& row, int field)
@@ -36,50 +40,49 @@ void TestTransferFilters::isKnownFileType_data()
     QTest::addColumn<QString>("textTypes");
     QTest::addColumn<QString>("binaryTypes");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("known");
-    QTest::addColumn<bool>("binary");
+    QTest::addColumn<Mode>("mode");
 
-    QTest::newRow("text type") << Defaults << Defaults << "/web/index.htm" << true << false;
-    QTest::newRow("binary type") << Defaults << Defaults << "/web/bild.gif" << true << true;
-    QTest::newRow("upper-case ending") << Defaults << Defaults << "/web/a.HTM" << true << false;
-    QTest::newRow("longer ending is not the item") << Defaults << Defaults << "/web/a.htmx" << false << false;
-    QTest::newRow(".html is its own item") << Defaults << Defaults << "/web/a.html" << true << false;
-    QTest::newRow("css in neither list") << Defaults << Defaults << "/web/style.css" << false << false;
-    QTest::newRow("js in neither list") << Defaults << Defaults << "/web/app.js" << false << false;
-    QTest::newRow("jpeg in neither list") << Defaults << Defaults << "/web/foto.jpeg" << false << false;
+    QTest::newRow("text type") << Defaults << Defaults << "/web/index.htm" << Ascii;
+    QTest::newRow("binary type") << Defaults << Defaults << "/web/bild.gif" << Binary;
+    QTest::newRow("upper-case ending") << Defaults << Defaults << "/web/a.HTM" << Ascii;
+    QTest::newRow("longer ending is not the item") << Defaults << Defaults << "/web/a.htmx" << Unknown;
+    QTest::newRow(".html is its own item") << Defaults << Defaults << "/web/a.html" << Ascii;
+    QTest::newRow("css in neither list") << Defaults << Defaults << "/web/style.css" << Unknown;
+    QTest::newRow("js in neither list") << Defaults << Defaults << "/web/app.js" << Unknown;
+    QTest::newRow("jpeg in neither list") << Defaults << Defaults << "/web/foto.jpeg" << Unknown;
     QTest::newRow("item in both lists travels as text") << ".htm .dat"
                                                         << ".dat .gif"
-                                                        << "/w/x.dat" << true << false;
+                                                        << "/w/x.dat" << Ascii;
     QTest::newRow("item without dot matches inside a name") << "htm"
                                                             << ""
-                                                            << "/w/a.xhtm" << true << false;
+                                                            << "/w/a.xhtm" << Ascii;
     QTest::newRow("item longer than the path") << ".verylongending"
                                                << ""
-                                               << "a.b" << false << false;
+                                               << "a.b" << Unknown;
     QTest::newRow("extra blanks around and between") << "  .txt   .htm  "
                                                      << "   .gif "
-                                                     << "/w/b.gif" << true << true;
+                                                     << "/w/b.gif" << Binary;
     QTest::newRow("tab is part of the item") << ".txt\t.htm"
                                              << ""
-                                             << "/w/b.htm" << false << false;
+                                             << "/w/b.htm" << Unknown;
     QTest::newRow("comma is part of the item") << ".txt,.htm"
                                                << ""
-                                               << "/w/b.htm" << false << false;
+                                               << "/w/b.htm" << Unknown;
     QTest::newRow("empty lists know nothing") << ""
                                               << ""
-                                              << "/w/a.htm" << false << false;
+                                              << "/w/a.htm" << Unknown;
     QTest::newRow("blank lists know nothing") << "   "
                                               << " "
-                                              << "/w/a.htm" << false << false;
+                                              << "/w/a.htm" << Unknown;
     QTest::newRow("umlaut ending ignores case") << ".ärger"
                                                 << ""
-                                                << "/w/DATEI.ÄRGER" << true << false;
+                                                << "/w/DATEI.ÄRGER" << Ascii;
     QTest::newRow("upper-case umlaut item") << ""
                                             << ".ÖL"
-                                            << "/w/datei.öl" << true << true;
+                                            << "/w/datei.öl" << Binary;
     QTest::newRow("umlaut differs from plain letter") << ".ärger"
                                                       << ""
-                                                      << "/w/datei.arger" << false << false;
+                                                      << "/w/datei.arger" << Unknown;
 }
 
 void TestTransferFilters::isKnownFileType()
@@ -87,25 +90,12 @@ void TestTransferFilters::isKnownFileType()
     QFETCH(QString, textTypes);
     QFETCH(QString, binaryTypes);
     QFETCH(QString, path);
-    QFETCH(bool, known);
-    QFETCH(bool, binary);
+    QFETCH(Mode, mode);
 
     WatchSettings settings;
     settings.setText(TextTypes, SettingOr(textTypes, TextTypes));
     settings.setText(BinaryTypes, SettingOr(binaryTypes, BinaryTypes));
-    bool mode = false;
-    QCOMPARE(IsKnownFileType(settings, path, mode), known);
-    QCOMPARE(mode, binary);
-}
-
-void TestTransferFilters::unknownTypeLeavesBinaryAlone()
-{
-    WatchSettings settings;
-    bool binary = true;
-    QVERIFY(!IsKnownFileType(settings, QStringLiteral("/w/style.css"), binary));
-    QVERIFY(binary);
-    QVERIFY(IsKnownFileType(settings, QStringLiteral("/w/index.htm"), binary));
-    QVERIFY(!binary);
+    QCOMPARE(IsKnownFileType(settings, path), mode);
 }
 
 void TestTransferFilters::isNotIgnored_data()
@@ -127,6 +117,8 @@ void TestTransferFilters::isNotIgnored_data()
                                                         << "/temp/web/sub/index.htm" << true;
     QTest::newRow("watched folder below /tmp") << Defaults << "/tmp/w"
                                                << "/tmp/w/index.htm" << true;
+    QTest::newRow("watched folder below /tmp with its separator doubled") << Defaults << "/tmp/w//"
+                                                                          << "/tmp/w/index.htm" << true;
     QTest::newRow("tmp folder inside a watched folder below /tmp") << Defaults << "/tmp/w/"
                                                                    << "/tmp/w/tmp/a.htm" << false;
     QTest::newRow("watched folder is itself named temp") << Defaults << "/home/u/temp/"
@@ -168,11 +160,9 @@ void TestTransferFilters::settingsAreReadAtEachCall()
 {
     WatchSettings settings;
     const QString path = QStringLiteral("/w/style.css");
-    bool binary = false;
-    QVERIFY(!IsKnownFileType(settings, path, binary));
+    QCOMPARE(IsKnownFileType(settings, path), Unknown);
     settings.setText(BinaryTypes, QStringLiteral(".css"));
-    QVERIFY(IsKnownFileType(settings, path, binary));
-    QVERIFY(binary);
+    QCOMPARE(IsKnownFileType(settings, path), Binary);
 
     QVERIFY(IsNotIgnored(settings, path));
     settings.setText(IgnorePatterns, QStringLiteral("STYLE"));

@@ -21,10 +21,10 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-JobOutcome Handle(EngineRig& rig, const QString& path, TransferKind kind, bool binary)
+JobOutcome Handle(EngineRig& rig, const QString& path, TransferKind kind, TransferMode mode)
 {
     TransferJob& job = rig.engine.transferJob();
-    const JobOutcome outcome = job.HandleChangedFile(job.DescribeChange(path, kind, binary));
+    const JobOutcome outcome = job.HandleChangedFile(job.DescribeChange(path, kind, mode));
     job.EndCycle();
     return outcome;
 }
@@ -144,9 +144,10 @@ void TestTransferJob::mapping()
     QTEST(target.remoteName, "remoteName");
     QTEST(target.displayUrl, "url");
     QFETCH(QString, url);
-    QCOMPARE(rig.engine.transferJob().StartLine({localPath, TransferKind::Upload, false, target}),
-             QStringLiteral("Starte Upload von ") + localPath + QStringLiteral(" nach ") + url +
-                 QStringLiteral(" (Mode: Ascii/Passiv)"));
+    QCOMPARE(
+        rig.engine.transferJob().StartLine({localPath, TransferKind::Upload, TransferMode::Ascii, target}),
+        QStringLiteral("Starte Upload von ") + localPath + QStringLiteral(" nach ") + url +
+            QStringLiteral(" (Mode: Ascii/Passiv)"));
 }
 
 void TestTransferJob::deleteStartLine()
@@ -156,7 +157,7 @@ void TestTransferJob::deleteStartLine()
     rig.settings.setText(RemoteDir, QStringLiteral("/www"));
     const QString path = rig.watchedPath(QStringLiteral("a.gif"));
     TransferJob& job = rig.engine.transferJob();
-    QCOMPARE(job.StartLine(job.DescribeChange(path, TransferKind::Delete, true)),
+    QCOMPARE(job.StartLine(job.DescribeChange(path, TransferKind::Delete, TransferMode::Binary)),
              QStringLiteral("Lösche Datei ftp://srv/www/a.gif (Mode: Binär/Aktiv)"));
 }
 
@@ -182,7 +183,7 @@ void TestTransferJob::pathOutsideLocalFolderIsLeftAlone()
     EngineRig rig;
     rig.useServer(m_server, SiteFolder);
     const QString outside = rig.tree.file(QStringLiteral("elsewhere/a.htm"));
-    QCOMPARE(Handle(rig, outside, TransferKind::Upload, false), JobOutcome::Done);
+    QCOMPARE(Handle(rig, outside, TransferKind::Upload, TransferMode::Ascii), JobOutcome::Done);
     QVERIFY(rig.ui.events.isEmpty());
     QVERIFY(rig.sounds.cues.isEmpty());
     QVERIFY(rig.logTexts().isEmpty());
@@ -196,7 +197,7 @@ void TestTransferJob::localFolderPrefixIgnoresLetterCase()
     rig.settings.setText(LocalDir, rig.watchedRoot().toUpper());
     // The file is gone, so nothing is sent; the start line shows the path was taken as inside.
     const QString path = rig.watchedPath(QStringLiteral("gone.htm"));
-    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), JobOutcome::Done);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, TransferMode::Ascii), JobOutcome::Done);
     QCOMPARE(rig.ui.statusBarTexts.value(0),
              QStringLiteral("Starte Upload von ") + path +
                  QStringLiteral(" nach ftp://srv/www/gone.htm (Mode: Ascii/Aktiv)"));
@@ -206,7 +207,7 @@ void TestTransferJob::upload_data()
 {
     QTest::addColumn<bool>("passive");
     QTest::addColumn<QString>("relativePath");
-    QTest::addColumn<bool>("binary");
+    QTest::addColumn<TransferMode>("mode");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("stored");
 
@@ -216,19 +217,21 @@ void TestTransferJob::upload_data()
     for (const bool passive : {true, false}) {
         const char* mode = passive ? "passive" : "active";
         QTest::addRow("%s, text into subfolder", mode)
-            << passive << "sub/index.htm" << false << text << textOnWire;
-        QTest::addRow("%s, binary bytes kept", mode) << passive << "bild.gif" << true << bytes << bytes;
+            << passive << "sub/index.htm" << TransferMode::Ascii << text << textOnWire;
+        QTest::addRow("%s, binary bytes kept", mode)
+            << passive << "bild.gif" << TransferMode::Binary << bytes << bytes;
     }
-    QTest::newRow("text that has CR LF already") << true << "dos.txt" << false << textOnWire << textOnWire;
-    QTest::newRow("dot file") << true << ".htaccess" << false << QByteArray("Options -Indexes\n")
-                              << QByteArray("Options -Indexes\r\n");
+    QTest::newRow("text that has CR LF already")
+        << true << "dos.txt" << TransferMode::Ascii << textOnWire << textOnWire;
+    QTest::newRow("dot file") << true << ".htaccess" << TransferMode::Ascii
+                              << QByteArray("Options -Indexes\n") << QByteArray("Options -Indexes\r\n");
 }
 
 void TestTransferJob::upload()
 {
     QFETCH(bool, passive);
     QFETCH(QString, relativePath);
-    QFETCH(bool, binary);
+    QFETCH(TransferMode, mode);
     QFETCH(QByteArray, content);
     EngineRig rig;
     rig.useServer(m_server, SiteFolder);
@@ -237,12 +240,13 @@ void TestTransferJob::upload()
     const QString remotePath = SiteFolder + QLatin1Char('/') + relativePath;
     QFile::remove(m_server.localPath(remotePath));
 
-    QCOMPARE(Handle(rig, path, TransferKind::Upload, binary), JobOutcome::Done);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, mode), JobOutcome::Done);
 
     QTEST(FileContent(m_server.localPath(remotePath)), "stored");
     const QString url = QStringLiteral("ftp://") + m_server.serverAddress() + remotePath;
     const QString startLine = QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") + url +
-                              QStringLiteral(" (Mode: ") + (binary ? "Binär" : "Ascii") + "/" +
+                              QStringLiteral(" (Mode: ") +
+                              (mode == TransferMode::Binary ? "Binär" : "Ascii") + "/" +
                               (passive ? "Passiv" : "Aktiv") + ")";
     QCOMPARE(rig.logTexts(), QStringList({startLine, QStringLiteral("[OK]")}));
     QCOMPARE(rig.ui.statusBarTexts.size(), 2);
@@ -263,7 +267,7 @@ void TestTransferJob::uploadInUpperCase()
     rig.settings.setUlCase(1);
     QVERIFY(QDir().mkpath(m_server.localPath(QStringLiteral("/site/SUB"))));
     const QString path = rig.watchedFile(QStringLiteral("sub/Klein.htm"));
-    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), JobOutcome::Done);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, TransferMode::Ascii), JobOutcome::Done);
     QCOMPARE(FileContent(m_server.localPath(QStringLiteral("/site/SUB/KLEIN.HTM"))), QByteArray("x"));
 }
 
@@ -275,7 +279,7 @@ void TestTransferJob::deleteOnServer()
     QVERIFY(WriteFile(m_server.localPath(QStringLiteral("/site/weg.gif")), "GIF"));
     const QString path = rig.watchedPath(QStringLiteral("weg.gif"));
 
-    QCOMPARE(Handle(rig, path, TransferKind::Delete, true), JobOutcome::Done);
+    QCOMPARE(Handle(rig, path, TransferKind::Delete, TransferMode::Binary), JobOutcome::Done);
 
     QVERIFY(!QFile::exists(m_server.localPath(QStringLiteral("/site/weg.gif"))));
     const QString url = QStringLiteral("ftp://") + m_server.serverAddress() + QStringLiteral("/site/weg.gif");
@@ -296,8 +300,9 @@ void TestTransferJob::confirmedDeletion()
     rig.ui.answers = {true};
     QVERIFY(WriteFile(m_server.localPath(QStringLiteral("/site/ja.htm")), "x"));
 
-    QCOMPARE(Handle(rig, rig.watchedPath(QStringLiteral("ja.htm")), TransferKind::Delete, false),
-             JobOutcome::Done);
+    QCOMPARE(
+        Handle(rig, rig.watchedPath(QStringLiteral("ja.htm")), TransferKind::Delete, TransferMode::Ascii),
+        JobOutcome::Done);
     QCOMPARE(rig.ui.questions.size(), 1);
     QVERIFY(!QFile::exists(m_server.localPath(QStringLiteral("/site/ja.htm"))));
     QCOMPARE(rig.logTexts().value(1), QStringLiteral("[OK]"));
@@ -317,8 +322,9 @@ void TestTransferJob::declinedDeletion()
     const QString url =
         QStringLiteral("ftp://") + server.serverAddress() + QStringLiteral("/site/bleibt.htm");
 
-    QCOMPARE(Handle(rig, rig.watchedPath(QStringLiteral("bleibt.htm")), TransferKind::Delete, false),
-             JobOutcome::Done);
+    QCOMPARE(
+        Handle(rig, rig.watchedPath(QStringLiteral("bleibt.htm")), TransferKind::Delete, TransferMode::Ascii),
+        JobOutcome::Done);
 
     QCOMPARE(rig.ui.questions, QStringList(QStringLiteral("Soll die Datei ") + url +
                                            QStringLiteral("\r\nwirklich gelöscht werden?")));
@@ -377,7 +383,7 @@ void TestTransferJob::failure()
     QStringList logAtMessage;
     rig.ui.onMessage = [&] { logAtMessage = rig.logTexts(); };
 
-    QCOMPARE(Handle(rig, path, TransferKind(kind), false), JobOutcome::Failed);
+    QCOMPARE(Handle(rig, path, TransferKind(kind), TransferMode::Ascii), JobOutcome::Failed);
 
     QTEST(rig.sounds.cues, "cues");
     const QStringList log = rig.logTexts();
@@ -421,7 +427,7 @@ void TestTransferJob::fileGoneBeforeUploadIsSkipped()
     rig.settings.setText(RemoteDir, QStringLiteral("/www"));
     const QString path = rig.watchedPath(QStringLiteral("sub/weg.htm"));
 
-    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), JobOutcome::Done);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, TransferMode::Ascii), JobOutcome::Done);
 
     const QString url = QStringLiteral("ftp://127.0.0.1:1/www/sub/weg.htm");
     const QString startLine = QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ") + url +
@@ -447,7 +453,7 @@ void TestTransferJob::silentServerDoesNotHang()
     rig.engine.transferJob().setFtpTimeouts(FtpTimeouts{2, 2});
     const QString path = rig.watchedFile(QStringLiteral("still.htm"));
 
-    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), JobOutcome::Failed);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, TransferMode::Ascii), JobOutcome::Failed);
     QVERIFY2(rig.logTexts().value(1).startsWith(QStringLiteral("[FEHLER: InternetConnect error code: ")),
              qPrintable(rig.logTexts().value(1)));
 }
@@ -477,7 +483,8 @@ void TestTransferJob::untrustedServerKeyIsAskedAbout()
     rig.ui.answers = {trusted};
     const QString path = rig.watchedFile(QStringLiteral("index.htm"), "sicher\n");
 
-    QCOMPARE(Handle(rig, path, TransferKind::Upload, false), trusted ? JobOutcome::Done : JobOutcome::Failed);
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, TransferMode::Ascii),
+             trusted ? JobOutcome::Done : JobOutcome::Failed);
 
     QCOMPARE(rig.ui.questions.size(), 1);
     QVERIFY2(rig.ui.questions.at(0).contains(server.serverKeyPin()), qPrintable(rig.ui.questions.at(0)));

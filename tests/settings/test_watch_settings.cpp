@@ -1,6 +1,7 @@
 // The live settings store: its defaults, and change signals that fire on a real change only.
 #include "settings/WatchSettings.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,6 +19,8 @@ private slots:
     void listChangesSignalOnceAndNotForAnEqualIndex();
     void switchChangesSignalOnceAndNotForAnEqualState();
     void namedGettersReadTheirOwnField();
+    void watchedFolderEndsWithOneSeparator_data();
+    void watchedFolderEndsWithOneSeparator();
 };
 
 void TestWatchSettings::startsWithTheDefaults_data()
@@ -143,6 +146,38 @@ void TestWatchSettings::namedGettersReadTheirOwnField()
         settings.setSwitch(which, false);
         QVERIFY(!(settings.*getter)());
     }
+}
+
+void TestWatchSettings::watchedFolderEndsWithOneSeparator_data()
+{
+    QTest::addColumn<QString>("localDir");
+    QTest::addColumn<QString>("watched");
+    // Written with "/" and turned native, so the rows hold on every platform.
+    QTest::newRow("with its separator") << "/srv/web/"
+                                        << "/srv/web/";
+    QTest::newRow("separator still missing") << "/srv/web"
+                                             << "/srv/web/";
+    QTest::newRow("separators doubled") << "/srv/web///"
+                                        << "/srv/web/";
+    QTest::newRow("doubled inside stay") << "/srv//web"
+                                         << "/srv//web/";
+    QTest::newRow("the root") << "/"
+                              << "/";
+    QTest::newRow("the root doubled") << "//"
+                                      << "/";
+    QTest::newRow("nothing entered") << ""
+                                     << "";
+}
+
+void TestWatchSettings::watchedFolderEndsWithOneSeparator()
+{
+    QFETCH(QString, localDir);
+    QFETCH(QString, watched);
+    WatchSettings settings;
+    settings.setText(LocalDir, QDir::toNativeSeparators(localDir));
+    QCOMPARE(settings.watchedFolder(), QDir::toNativeSeparators(watched));
+    // The field keeps what was typed.
+    QCOMPARE(settings.localDir(), QDir::toNativeSeparators(localDir));
 }
 
 QTEST_GUILESS_MAIN(TestWatchSettings)
