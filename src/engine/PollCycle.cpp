@@ -15,6 +15,8 @@
 #include "util/PathHelpers.h"
 #include "util/TimeText.h"
 
+#include <chrono>
+
 namespace ladewart {
 
 namespace {
@@ -28,6 +30,13 @@ constexpr qint64 WholeScanIntervalMs = 10 * 60 * 1000;
 
 // A failed upload is tried again at most this far apart.
 constexpr int longestRetryPauseSeconds = 300;
+
+qint64 SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QString UnreadableText(const QString& folder, const QString& error)
 {
@@ -44,7 +53,7 @@ QString ReadableAgainText(const QString& folder)
 
 PollCycle::PollCycle(WatchSettings& settings, TransferJob& job, UserInterface& ui, ActivityLog& log,
                      EventPump& pump)
-    : m_settings(settings), m_job(job), m_ui(ui), m_log(log), m_pump(pump)
+    : m_settings(settings), m_job(job), m_ui(ui), m_log(log), m_pump(pump), m_clock(SteadyMilliseconds)
 {
 }
 
@@ -174,8 +183,8 @@ bool PollCycle::Scan(FolderSnapshot& snapshot)
     if (m_useNotifications && m_notifications.root() != root)
         m_notifications.restart(root);
     const ChangeNotifications::Changes changes = m_notifications.take();
-    const bool whole = !changes.complete || m_scanWhole || !m_useNotifications ||
-                       !m_sinceWholeScan.isValid() || m_sinceWholeScan.hasExpired(WholeScanIntervalMs);
+    const bool whole = !changes.complete || m_scanWhole || !m_useNotifications || !m_lastWholeScan ||
+                       m_clock() - *m_lastWholeScan >= WholeScanIntervalMs;
     return whole ? ScanWhole(snapshot) : ScanChanged(snapshot, changes.folders);
 }
 
@@ -188,7 +197,7 @@ bool PollCycle::ScanWhole(FolderSnapshot& snapshot)
     ReportWatchLimit();
     if (!ScanSucceeded(result))
         return false;
-    m_sinceWholeScan.start();
+    m_lastWholeScan = m_clock();
     // A folder that could not be read completely keeps what the previous scan knew of it, so its
     // files are neither uploaded nor deleted while it is unreadable.
     QStringList unreadable;

@@ -5,7 +5,6 @@
 #include "engine/ChangeNotifications.h"
 #include "engine/FolderSnapshot.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -14,6 +13,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace ladewart {
 
@@ -25,6 +25,9 @@ class WatchSettings;
 struct ScanResult;
 enum class TransferKind : int;
 enum class JobOutcome;
+
+// Milliseconds on a clock that never goes back; tests move it by hand.
+using MonotonicClock = std::function<qint64()>;
 
 class PollCycle
 {
@@ -75,6 +78,9 @@ public:
     // Off: every cycle scans the whole tree, as where no notifications exist (for measurements).
     void setUseChangeNotifications(bool use) { m_useNotifications = use; }
 
+    // The clock that says when the next whole scan is due.
+    void setClock(MonotonicClock clock) { m_clock = std::move(clock); }
+
 private:
     void RunCycle();
     bool Scan(FolderSnapshot& snapshot);
@@ -119,12 +125,13 @@ private:
     bool m_dryRun = false;
     bool m_stateFailureLogged = false;
     ChangeNotifications m_notifications;
-    QElapsedTimer m_sinceWholeScan;
-    QSet<QString> m_compared;             // the folders the running cycle compares
-    QHash<QString, QString> m_unreadable; // folders below the watched one that could not be read
-    QStringList m_held;                   // deletions held back, still pending
-    qsizetype m_declinedHold = -1;        // the number of held deletions a person declined
-    int m_holding = 0;                    // cycles and held work running, nested
+    MonotonicClock m_clock;
+    std::optional<qint64> m_lastWholeScan; // on m_clock
+    QSet<QString> m_compared;              // the folders the running cycle compares
+    QHash<QString, QString> m_unreadable;  // folders below the watched one that could not be read
+    QStringList m_held;                    // deletions held back, still pending
+    qsizetype m_declinedHold = -1;         // the number of held deletions a person declined
+    int m_holding = 0;                     // cycles and held work running, nested
     QList<std::function<void()>> m_whenIdle;
     QSet<QString> m_uploadedTargets; // remote paths the running cycle has uploaded
     struct Retry

@@ -4,6 +4,7 @@
 #include "engine/FolderScanner.h"
 #include "support/EngineRig.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QTest>
@@ -28,6 +29,7 @@ private slots:
     void removedFolder();
     void lostNotificationsMeanAWholeScan();
     void replacedWatchedFolderMeansAWholeScan();
+    void wholeScanAtLeastEveryTenMinutes();
 
 private:
     void fill(EngineRig& rig)
@@ -233,6 +235,51 @@ void TestChangeNotifications::replacedWatchedFolderMeansAWholeScan()
     QCOMPARE(listedSinceFill(rig), 4);
     QCOMPARE(commands().size(), 1);
     expectWholeScan(rig);
+}
+
+void TestChangeNotifications::wholeScanAtLeastEveryTenMinutes()
+{
+    constexpr qint64 TenMinutes = 10 * 60 * 1000;
+    EngineRig rig;
+    qint64 now = 0;
+    rig.cycle().setClock([&now] { return now; });
+    // A write through a second name outside the watched tree sends no notification for the watched
+    // folder: the kind of change only a whole scan finds.
+    rig.watchedFile(QStringLiteral("a/verlinkt.htm"), "alt");
+    QVERIFY(rig.tree.setModified(QStringLiteral("watched/a/verlinkt.htm"),
+                                 QDateTime::currentDateTime().addSecs(-3600)));
+    const QString secondName = rig.tree.path(QStringLiteral("zweiter-name.htm"));
+    QCOMPARE(::link(QFile::encodeName(rig.watchedPath(QStringLiteral("a/verlinkt.htm"))).constData(),
+                    QFile::encodeName(secondName).constData()),
+             0);
+    fill(rig);
+    QVERIFY(!QTest::currentTestFailed());
+    QFile file(secondName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write("neu") == 3);
+    file.close();
+
+    now += TenMinutes - 1;
+    rig.cycle().PollFileSystem();
+    QCOMPARE(listedSinceFill(rig), 0);
+    QVERIFY(commands().isEmpty());
+
+    now += 1;
+    rig.cycle().PollFileSystem();
+    // Every folder listed: the watched one, a, b and b/c.
+    QCOMPARE(listedSinceFill(rig), 4);
+    QCOMPARE(commands(), QStringList{QStringLiteral("STOR verlinkt.htm")});
+    QCOMPARE(FileContent(m_server.localPath(m_remote + QStringLiteral("/a/verlinkt.htm"))),
+             QByteArray("neu"));
+    expectWholeScan(rig);
+
+    // The next one is due ten minutes after this one.
+    now += TenMinutes - 1;
+    rig.cycle().PollFileSystem();
+    QCOMPARE(listedSinceFill(rig), 4);
+    now += 1;
+    rig.cycle().PollFileSystem();
+    QCOMPARE(listedSinceFill(rig), 8);
 }
 
 QTEST_GUILESS_MAIN(TestChangeNotifications)
