@@ -43,7 +43,7 @@ struct PendingFolder
 
 ScanResult Failure(const QString& path, int error)
 {
-    return ScanResult{false, path, SystemErrorText(error), {}};
+    return ScanResult{false, path, SystemErrorText(error), {}, {}};
 }
 
 void AppendFile(FolderSnapshot& snapshot, QString&& path, qint64 time)
@@ -214,8 +214,10 @@ ScanResult ListFolder(const PendingFolder& folder, FolderSnapshot& snapshot,
         }
 
         QString full;
-        if (!JoinName(folder.text, name, length, kind, full))
+        if (!JoinName(folder.text, name, length, kind, full)) {
+            result.undecodable.append(UndecodableName{folder.text, QByteArray(name, length), isFolder});
             continue;
+        }
         if (isFolder)
             subfolders->push_back(PendingFolder{full + QLatin1Char('/'), folder.native % name % '/'});
         else
@@ -262,6 +264,8 @@ bool ScanInto(FolderSnapshot& snapshot, PendingFolder top, bool excludeSubfolder
             snapshot.FileTimes.resize(first);
             subfolders.clear();
             result.unreadable.append(FolderFailure{folder.text, listed.error});
+        } else {
+            result.undecodable.append(listed.undecodable);
         }
         snapshot.Folders.append(ScannedFolder{folder.text, first, snapshot.size() - first});
         // The listing is closed by now, so whatever runs here cannot disturb it.
@@ -326,6 +330,7 @@ ScanResult RescanFolders(FolderSnapshot& snapshot, const QString& startFolder, c
         }
         piece.Folders.append(ScannedFolder{path, 0, piece.size()});
         touched.append(path);
+        result.undecodable.append(listed.undecodable);
 
         QStringList before;
         for (qsizetype i = index + 1; i < snapshot.subtreeEnd(index); ++i) {

@@ -23,6 +23,14 @@ struct FolderFailure
     QString error;
 };
 
+// An entry whose name is no valid UTF-8: no decoded path could reach it again, so it is left out.
+struct UndecodableName
+{
+    QString folder;  // ends with the separator
+    QByteArray name; // as the system keeps it
+    bool isFolder = false;
+};
+
 struct ScanResult
 {
     bool ok = true;     // false: the start folder itself could not be read
@@ -31,6 +39,8 @@ struct ScanResult
     // Folders below the start folder that could not be read completely (a listing or an entry's
     // query refused, a path too long). They stand in the snapshot with none of their files.
     QList<FolderFailure> unreadable;
+    // Entries left out of the folders listed in full (never from one that failed).
+    QList<UndecodableName> undecodable;
 };
 
 // Replaces the snapshot's content. When the start folder cannot be read (missing, unreadable, an

@@ -112,6 +112,7 @@ bool PollCycle::Prime()
     if (m_useNotifications)
         m_notifications.restart(m_settings.watchedFolder());
     m_watchLimitLogged = false;
+    m_undecodable.clear();
     m_held.clear();
     m_declinedHold = -1;
     m_retries.clear();
@@ -274,6 +275,7 @@ bool PollCycle::ScanSucceeded(const ScanResult& result)
 
 void PollCycle::ReportUnreadable(const ScanResult& result, const FolderSnapshot& scanned)
 {
+    m_undecodable.report(result.undecodable, m_compared, m_log);
     QSet<QString> failing;
     for (const FolderFailure& failure : result.unreadable) {
         failing.insert(failure.path);

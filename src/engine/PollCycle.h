@@ -4,6 +4,7 @@
 
 #include "engine/ChangeNotifications.h"
 #include "engine/FolderSnapshot.h"
+#include "engine/UndecodableNames.h"
 
 #include <QHash>
 #include <QList>
@@ -125,6 +126,7 @@ private:
     bool m_dryRun = false;
     bool m_stateFailureLogged = false;
     ChangeNotifications m_notifications;
+    UndecodableNames m_undecodable;
     MonotonicClock m_clock;
     std::optional<qint64> m_lastWholeScan; // on m_clock
     QSet<QString> m_compared;              // the folders the running cycle compares

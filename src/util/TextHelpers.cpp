@@ -146,4 +146,31 @@ QString EscapeControlCharacters(const QString& text)
     return escaped;
 }
 
+QString EscapeInvalidUtf8(QByteArrayView bytes)
+{
+    QString text;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        // The length a sequence starting with this byte has; 0 for a byte no sequence starts with.
+        const qsizetype length = lead < 0x80   ? 1
+                                 : lead < 0xC2 ? 0
+                                 : lead < 0xE0 ? 2
+                                 : lead < 0xF0 ? 3
+                                 : lead < 0xF5 ? 4
+                                               : 0;
+        const QByteArrayView sequence = bytes.sliced(at, qMin(length, bytes.size() - at));
+        const QString decoded = QString::fromUtf8(sequence);
+        // Qt decodes overlong forms, surrogates and cut sequences to a replacement character.
+        if (length > 0 && sequence.size() == length && decoded.toUtf8() == sequence) {
+            text += decoded;
+            at += length;
+        } else {
+            text += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+            ++at;
+        }
+    }
+    return text;
+}
+
 } // namespace ladewart

@@ -1,6 +1,7 @@
 // Small text helpers shared by every area: fields, placeholders, escapes, hex.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace ladewart {
@@ -54,5 +55,8 @@ QString WithLineFeeds(QString text);
 // Control characters (C0, DEL, C1, line and paragraph separators) written as \n, \r, \t or \xHH
 // and \uHHHH, so that a file name cannot start a line of its own in the log or on the console.
 QString EscapeControlCharacters(const QString& text);
+
+// Bytes meant as UTF-8 made readable: what decodes is kept, every byte that does not is written \xhh.
+QString EscapeInvalidUtf8(QByteArrayView bytes);
 
 } // namespace ladewart

@@ -356,19 +356,42 @@ void TestFolderScanner::undecodableNamesAreSkipped()
 {
     TempTree tree;
     const QString plain = tree.file(QStringLiteral("gut.htm"));
+    const QString below = tree.file(QStringLiteral("sub/auch.htm"));
     // Bytes that are no valid UTF-8 cannot be named again through a decoded path.
-    const QByteArray raw = QFile::encodeName(tree.root()) + QByteArray("kaputt\xff\xfe.htm");
-    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    const QByteArray file = tree.rawPath(QString(), "kaputt\xff\xfe.htm");
+    const QByteArray folder = tree.rawPath(QStringLiteral("sub"), "ordner\xe4");
+    const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0)
         QSKIP("this file system refuses names that are not UTF-8");
     ::close(fd);
-    // The fixture's clean-up goes through decoded names and could not remove this one.
-    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    const int inner = ::open((folder + "/drin.htm").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    QVERIFY(inner >= 0);
+    ::close(inner);
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
-    QCOMPARE(snapshot.FilePaths, QStringList{plain});
+    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    QVERIFY(result.ok);
+    QCOMPARE(snapshot.FilePaths, QStringList({plain, below}));
+    // Said, so the caller can tell: the file of the watched folder, then the folder below.
+    QCOMPARE(result.undecodable.size(), 2);
+    QCOMPARE(result.undecodable[0].folder, tree.root());
+    QCOMPARE(result.undecodable[0].name, QByteArray("kaputt\xff\xfe.htm"));
+    QVERIFY(!result.undecodable[0].isFolder);
+    QCOMPARE(result.undecodable[1].folder, tree.path(QStringLiteral("sub")) + QDir::separator());
+    QCOMPARE(result.undecodable[1].name, QByteArray("ordner\xe4"));
+    QVERIFY(result.undecodable[1].isFolder);
+
+    // A folder listed again says it again; without subfolders the folder is no concern.
+    QStringList touched;
+    const ScanResult again =
+        RescanFolders(snapshot, tree.root(), {tree.path(QStringLiteral("sub")) + '/'}, false, pump, touched);
+    QCOMPARE(again.undecodable.size(), 1);
+    QCOMPARE(again.undecodable[0].name, QByteArray("ordner\xe4"));
+    const ScanResult flat = ScanDirExtSpecial(snapshot, tree.root(), true, pump);
+    QCOMPARE(flat.undecodable.size(), 1);
+    QVERIFY(!flat.undecodable[0].isFolder);
 }
 
 void TestFolderScanner::entriesGoneBeforeTheirQueryAreSkipped()

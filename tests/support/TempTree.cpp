@@ -18,15 +18,16 @@ TempTree::TempTree() = default;
 
 TempTree::~TempTree()
 {
-    // Qt's removal goes by whole paths, which the deep folders exceed; rm walks from open folders.
-    if (m_hasDeepFolders)
+    // Qt's removal goes by whole decoded paths, which deep folders exceed and names that are no
+    // valid UTF-8 do not survive; rm walks from open folders with the names as they are.
+    if (m_removeWithRm)
         QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir.path()});
 }
 
 bool TempTree::folderBeyondPathLimit(const QString& relative)
 {
 #ifdef Q_OS_UNIX
-    m_hasDeepFolders = true;
+    m_removeWithRm = true;
     const QString top = folder(relative);
     int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const QByteArray name(200, 'd');
@@ -84,6 +85,12 @@ bool TempTree::remove(const QString& relative)
     if (QFileInfo(full).isDir())
         return QDir(full).removeRecursively();
     return QFile::remove(full);
+}
+
+QByteArray TempTree::rawPath(const QString& relative, const QByteArray& name)
+{
+    m_removeWithRm = true;
+    return QFile::encodeName(folder(relative)) + '/' + name;
 }
 
 bool TempTree::setModified(const QString& relative, const QDateTime& time)

@@ -32,12 +32,16 @@ public:
     // the system's path limit, built step by step from open folders. False when that failed.
     bool folderBeyondPathLimit(const QString& relative);
 
+    // The system's path of name (bytes that need not be valid UTF-8) in the folder relative, for an
+    // entry made with the system's own calls; the fixture removes such entries too.
+    QByteArray rawPath(const QString& relative, const QByteArray& name);
+
     // Moves a file's modification time forward by whole seconds, so a change is always visible.
     bool touch(const QString& relative, int seconds = 2);
 
 private:
     QTemporaryDir m_dir;
-    bool m_hasDeepFolders = false;
+    bool m_removeWithRm = false;
 };
 
 } // namespace ladewart::test

@@ -27,6 +27,8 @@ private slots:
     void withLineFeeds();
     void escapeControlCharacters_data();
     void escapeControlCharacters();
+    void escapeInvalidUtf8_data();
+    void escapeInvalidUtf8();
 };
 
 void TestTextHelpers::clampOrDefault_data()
@@ -243,6 +245,33 @@ void TestTextHelpers::escapeControlCharacters()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(EscapeControlCharacters(text), shown);
+}
+
+void TestTextHelpers::escapeInvalidUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("index.htm") << "index.htm";
+    QTest::newRow("valid umlauts") << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                                 "e.htm")
+                                   << "Grüße.htm";
+    QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80") << QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("a real replacement character") << QByteArray("\xef\xbf\xbd") << QString(QChar(0xFFFD));
+    QTest::newRow("latin-1 umlaut") << QByteArray("M\xfcller.htm") << "M\\xfcller.htm";
+    QTest::newRow("two stray bytes") << QByteArray("a\xff\xfe") << "a\\xff\\xfe";
+    QTest::newRow("cut at the end") << QByteArray("ab\xc3") << "ab\\xc3";
+    QTest::newRow("cut before ascii") << QByteArray("\xe2\x82z") << "\\xe2\\x82z";
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\\xc0\\xaf";
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << "\\xed\\xa0\\x80";
+    QTest::newRow("beyond unicode") << QByteArray("\xf4\x90\x80\x80") << "\\xf4\\x90\\x80\\x80";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestTextHelpers::escapeInvalidUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(EscapeInvalidUtf8(bytes), shown);
 }
 
 QTEST_GUILESS_MAIN(TestTextHelpers)
