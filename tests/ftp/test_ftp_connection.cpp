@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -237,6 +238,9 @@ private slots:
     void cancelEndsStalledTransfer();
     void temporaryNameReplacesTargetWhole();
     void failedTemporaryUploadKeepsTarget();
+    void temporaryUploadIsListedOnlyWhole_data();
+    void temporaryUploadIsListedOnlyWhole();
+    void refusedRenameOverTargetDeletesFirst();
     void missingSubfoldersAreMade_data();
     void missingSubfoldersAreMade();
     void temporaryNames_data();
@@ -1166,6 +1170,120 @@ void TestFtpConnection::failedTemporaryUploadKeepsTarget()
     QCOMPARE(ReadFile(target), QByteArray("vollständig"));
     QVERIFY(
         !QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/") + FtpConnection::temporaryName(name))));
+}
+
+void TestFtpConnection::temporaryUploadIsListedOnlyWhole_data()
+{
+    QTest::addColumn<QByteArray>("old"); // null: the file is new
+    QTest::newRow("new file") << QByteArray();
+    QTest::newRow("changed file") << QByteArray("alte Fassung, vollständig");
+}
+
+void TestFtpConnection::temporaryUploadIsListedOnlyWhole()
+{
+    QFETCH(QByteArray, old);
+    const QString name =
+        FtpTestServer::holdMarker() + QStringLiteral("-%1.bin").arg(old.isNull() ? "neu" : "alt");
+    const QString temporary = FtpConnection::temporaryName(name);
+    const QString target = m_server.localPath(QStringLiteral("/dir/") + name);
+    QVERIFY(QFile::remove(target) || !QFileInfo::exists(target));
+    if (!old.isNull()) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const QByteArray content(1024 * 1024, 'g');
+
+    // What a visitor sees while the server holds the upload halfway.
+    struct Halfway
+    {
+        bool seen = false;
+        qint64 storedSoFar = 0;
+        QStringList listed;
+        QByteArray target;
+    } halfway;
+    FtpConnection connection;
+    connection.setEndpoint(endpoint());
+    connection.setEventPump([&] {
+        const QFileInfo stored(m_server.localPath(QStringLiteral("/dir/") + temporary));
+        if (halfway.seen || !stored.exists() || stored.size() == 0)
+            return;
+        halfway.seen = true;
+        halfway.storedSoFar = stored.size();
+        halfway.listed = m_server.nameList(QStringLiteral("/dir"));
+        halfway.target = ReadFile(target);
+        QVERIFY(m_server.releaseHeldUpload());
+    });
+    FtpUpload request = uploadOf(name, content, QStringLiteral("/dir"));
+    request.viaTemporaryName = true;
+    const std::optional<Outcome> outcome =
+        RunGuarded([&](QString& text) { return Reported(connection.upload(request), text); });
+    QVERIFY2(outcome, "the held upload did not return");
+    QCOMPARE(outcome->text, QStringLiteral("OK"));
+
+    QVERIFY(halfway.seen);
+    QVERIFY(halfway.storedSoFar < content.size());
+    QVERIFY2(halfway.listed.contains(temporary), qPrintable(halfway.listed.join(QLatin1Char('|'))));
+    QCOMPARE(halfway.listed.contains(name), !old.isNull());
+    QCOMPARE(halfway.target, old.isNull() ? QByteArray() : old);
+    QCOMPARE(ReadFile(target), content);
+    QVERIFY(!m_server.nameList(QStringLiteral("/dir")).contains(temporary));
+}
+
+void TestFtpConnection::refusedRenameOverTargetDeletesFirst()
+{
+    FtpTestServer refusing;
+    refusing.setQuirks({.refuseRenameOver = true});
+    QVERIFY2(refusing.start(), qPrintable(refusing.errorText()));
+    const QString folder = refusing.localPath(QStringLiteral("/web"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList names{QStringLiteral("eins.htm"), QStringLiteral("zwei.htm"),
+                            QStringLiteral("drei.htm")};
+    for (const QString& name : names.first(2)) {
+        QFile old(folder + QLatin1Char('/') + name);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("alt");
+    }
+
+    // One cycle: two changed files, then a new one, over one connection.
+    FtpConnection connection;
+    connection.setEndpoint(Endpoint(refusing.serverAddress(), FtpTestServer::user(),
+                                    FtpTestServer::password(), false, testTimeouts));
+    QList<qsizetype> marks;
+    for (const QString& name : names) {
+        marks.append(refusing.commandLog().size());
+        FtpUpload request = uploadOf(name, "neu: " + name.toUtf8(), QStringLiteral("/web"));
+        request.viaTemporaryName = true;
+        const FtpResult result = connection.upload(request);
+        QVERIFY2(result, qPrintable(result.errorText()));
+    }
+
+    QStringList stored = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    stored.sort();
+    QCOMPARE(stored, QStringList({QStringLiteral("drei.htm"), QStringLiteral("eins.htm"),
+                                  QStringLiteral("zwei.htm")}));
+    for (const QString& name : names)
+        QCOMPARE(ReadFile(folder + QLatin1Char('/') + name), "neu: " + name.toUtf8());
+    marks.append(refusing.commandLog().size());
+    // The renaming commands each upload sent.
+    const auto renaming = [&](qsizetype i) {
+        return refusing.commandLog()
+            .mid(marks[i], marks[i + 1] - marks[i])
+            .filter(QRegularExpression(QStringLiteral("^(DELE|RNFR|RNTO) ")));
+    };
+    // The first learns that the server will not rename over a file ...
+    const QString first = FtpConnection::temporaryName(names[0]);
+    QCOMPARE(renaming(0), QStringList({QStringLiteral("RNFR ") + first, QStringLiteral("RNTO eins.htm"),
+                                       QStringLiteral("DELE eins.htm"), QStringLiteral("RNFR ") + first,
+                                       QStringLiteral("RNTO eins.htm")}));
+    // ... the second deletes at once, and so does the new one, whose target is not there to delete.
+    for (qsizetype i : {1, 2}) {
+        QCOMPARE(renaming(i), QStringList({QStringLiteral("DELE ") + names[i],
+                                           QStringLiteral("RNFR ") + FtpConnection::temporaryName(names[i]),
+                                           QStringLiteral("RNTO ") + names[i]}));
+    }
+    // Learnt for the connection: the later files need no login of their own.
+    QVERIFY(refusing.commandsSince(marks[1], QStringLiteral("USER")).isEmpty());
 }
 
 void TestFtpConnection::missingSubfoldersAreMade_data()

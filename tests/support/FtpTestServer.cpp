@@ -11,6 +11,16 @@ namespace {
 
 constexpr int startSeconds = 20;
 constexpr int stopMilliseconds = 5000;
+constexpr int listingMilliseconds = 20000;
+
+// NLST of one folder with Python's own FTP client: host, port, user, password, folder.
+const char* const nameListScript = R"(import ftplib, sys
+ftp = ftplib.FTP()
+ftp.connect(sys.argv[1], int(sys.argv[2]), timeout=20)
+ftp.login(sys.argv[3], sys.argv[4])
+sys.stdout.write("\n".join(ftp.nlst(sys.argv[5])))
+ftp.quit()
+)";
 
 QString readAll(const QString& path)
 {
@@ -61,6 +71,9 @@ bool FtpTestServer::start()
             args << QStringLiteral("--max-per-address") << QString::number(m_quirks.maxPerAddress);
         if (m_quirks.dropAfterJob)
             args << QStringLiteral("--drop-after-job");
+        if (m_quirks.refuseRenameOver)
+            args << QStringLiteral("--refuse-rename-over");
+        args << QStringLiteral("--release-file") << releaseFile();
         args << QStringLiteral("--login-delay") << QString::number(m_quirks.loginDelaySeconds)
              << QStringLiteral("--reply-delay") << QString::number(m_quirks.replyDelayMilliseconds);
     }
@@ -119,6 +132,29 @@ QString FtpTestServer::localPath(const QString& remotePath) const
     const QString absolute =
         remotePath.startsWith(QLatin1Char('/')) ? remotePath : loginFolder() + QLatin1Char('/') + remotePath;
     return QDir::toNativeSeparators(QDir::cleanPath(m_dir.filePath(QStringLiteral("root")) + absolute));
+}
+
+QString FtpTestServer::releaseFile() const
+{
+    return m_dir.filePath(QStringLiteral("release"));
+}
+
+bool FtpTestServer::releaseHeldUpload()
+{
+    QFile release(releaseFile());
+    return release.open(QIODevice::WriteOnly);
+}
+
+QStringList FtpTestServer::nameList(const QString& remoteFolder) const
+{
+    QProcess client;
+    client.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(nameListScript), m_listenAddress,
+                  QString::number(m_port), user(), password(), remoteFolder});
+    if (!client.waitForFinished(listingMilliseconds) || client.exitStatus() != QProcess::NormalExit ||
+        client.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(client.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList FtpTestServer::commandLog() const

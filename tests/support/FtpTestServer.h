@@ -31,6 +31,7 @@ public:
         bool dropAfterJob = false; // the next command after an upload or deletion gets "421 Timeout."
         double loginDelaySeconds = 0;
         int replyDelayMilliseconds = 0;
+        bool refuseRenameOver = false; // RNTO onto an existing file gets 550
     };
     void setQuirks(const Quirks& quirks) { m_quirks = quirks; }
 
@@ -63,7 +64,19 @@ public:
     // A STOR of a name holding this is answered with 150 and then neither read nor answered.
     static QString stallMarker() { return QStringLiteral("stall"); }
 
+    // A STOR of a name holding this stores the first piece of data, then reads no more until
+    // releaseHeldUpload().
+    static QString holdMarker() { return QStringLiteral("hold"); }
+    // Lets one held upload go on (the one held now, or else the next one).
+    [[nodiscard]] bool releaseHeldUpload();
+
+    // The names the server lists in remoteFolder (NLST), asked over a login of its own as a visitor
+    // of the site would; empty when the server could not be asked.
+    QStringList nameList(const QString& remoteFolder) const;
+
 private:
+    QString releaseFile() const;
+
     Behaviour m_behaviour;
     Quirks m_quirks;
     QString m_listenAddress;

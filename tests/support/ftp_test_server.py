@@ -7,13 +7,17 @@ It exits when its stdin is closed, so it never outlives the test that started it
 --mode ftp     a pyftpdlib server: one user whose login folder (--login) is not the root of
                what it can see, every command logged, data stored exactly as it came over the
                wire (no ASCII line-end conversion), and STOR of a name starting with "stall"
-               answered with 150 and then neither read nor answered.
+               answered with 150 and then neither read nor answered. STOR of a name holding
+               "hold" stores the first piece of data it receives, then reads no more until the
+               file --release-file appears (and takes that file away, so it releases one upload).
                --max-per-address N   refuses a further login from one address ("421 Too many
                                      connections ...") while N are open
                --drop-after-job      answers the first command after a completed upload or
                                      deletion with "421 Timeout." and closes the connection
                --login-delay S       waits S seconds before answering a password
                --reply-delay MS      waits MS milliseconds before every reply
+               --refuse-rename-over  answers RNTO onto an existing file with 550, as some
+                                     servers do
 --mode silent  accepts connections and never says a word; logs "(connection)" for each.
 --mode proxy   an HTTP proxy that only tunnels (CONNECT), logging each request line.
 """
@@ -27,6 +31,9 @@ import threading
 import time
 
 STALL_PREFIX = "stall"
+HOLD_MARKER = "hold"
+# How often a held upload looks for its release file.
+RELEASE_POLL_SECONDS = 0.02
 
 
 def exit_when_stdin_closes():
@@ -125,6 +132,29 @@ def run_ftp(args):
         def _posix_ascii_data_wrapper(self, chunk):
             return chunk
 
+        held = False
+
+        def handle_read(self):
+            super().handle_read()
+            if (self.cmd_channel.holding and not self.held and self.tot_bytes_received > 0
+                    and not self.transfer_finished and not self._closed):
+                # What came so far is on disk, where a listing sees it; the rest waits unread.
+                self.held = True
+                self.file_obj.flush()
+                self.del_channel()
+                self.wait_for_release()
+
+        handle_read_event = handle_read  # as the base class binds it
+
+        def wait_for_release(self):
+            try:
+                os.remove(args.release_file)
+            except (FileNotFoundError, TypeError):
+                self.call_later(RELEASE_POLL_SECONDS, self.wait_for_release)
+                return
+            self.cmd_channel.holding = False
+            self.add_channel()
+
         def readable(self):
             if self.cmd_channel.stalling:
                 # Stop watching the socket but keep it open: the client's data stays unread.
@@ -136,6 +166,7 @@ def run_ftp(args):
         dtp_handler = WireDTPHandler
         auth_failed_timeout = 0.05
         stalling = False
+        holding = False
 
         def on_login(self, username):
             self.fs.cwd = args.login
@@ -178,7 +209,15 @@ def run_ftp(args):
                 self.stalling = True
                 self.respond("150 File status okay. About to open data connection.")
                 return None
+            self.holding = HOLD_MARKER in os.path.basename(file)
             return super().ftp_STOR(file, mode)
+
+        def ftp_RNTO(self, path):
+            if args.refuse_rename_over and self.fs.lexists(path):
+                self._rnfr = None
+                self.respond("550 Rename refused: the target exists.")
+                return None
+            return super().ftp_RNTO(path)
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
@@ -206,6 +245,8 @@ def main():
     parser.add_argument("--drop-after-job", action="store_true")
     parser.add_argument("--login-delay", type=float, default=0)
     parser.add_argument("--reply-delay", type=float, default=0)
+    parser.add_argument("--refuse-rename-over", action="store_true")
+    parser.add_argument("--release-file")
     args = parser.parse_args()
 
     exit_when_stdin_closes()
