@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QQueue>
+#include <QStyle>
+#include <QSvgRenderer>
 
 #include <utility>
 
@@ -28,17 +32,33 @@ AutomaticAnswers& Automatic()
     return answers;
 }
 
-QMessageBox::Icon BoxIcon(MessageIcon icon)
+QString PictureFile(MessageIcon icon)
 {
     switch (icon) {
     case MessageIcon::Question:
-        return QMessageBox::Question;
+        return QStringLiteral(":/desktop/pictures/message-question.svg");
     case MessageIcon::Error:
-        return QMessageBox::Critical;
+        return QStringLiteral(":/desktop/pictures/message-error.svg");
     case MessageIcon::Information:
         break;
     }
-    return QMessageBox::Information;
+    return QStringLiteral(":/desktop/pictures/message-information.svg");
+}
+
+// Drawn from SVG for the box's screen: the style's standard icons are pictures of one size that
+// blur when a scale factor enlarges them.
+QPixmap BoxPicture(MessageIcon icon, const QMessageBox& box)
+{
+    const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    const qreal ratio = box.devicePixelRatio();
+    QPixmap picture(QSize(side, side) * ratio);
+    picture.fill(Qt::transparent);
+    QSvgRenderer svg(PictureFile(icon));
+    QPainter painter(&picture);
+    svg.render(&painter);
+    painter.end();
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 QMessageBox::StandardButton BoxButton(MessageBoxes::Answer answer)
@@ -98,8 +118,9 @@ MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const
         automatic.shown.append({icon, text, buttons});
         return automatic.queued.isEmpty() ? defaultAnswer : automatic.queued.dequeue();
     }
-    QMessageBox box(BoxIcon(icon), Title(), WithLineFeeds(text), BoxButtons(buttons), parent);
+    QMessageBox box(QMessageBox::NoIcon, Title(), WithLineFeeds(text), BoxButtons(buttons), parent);
     box.setObjectName(BoxName);
+    box.setIconPixmap(BoxPicture(icon, box));
     box.setDefaultButton(BoxButton(defaultAnswer));
     const Answer answer = AnswerOf(box.exec());
     // Closing a Yes/No box by its close button is a No, never a Cancel nobody offered.

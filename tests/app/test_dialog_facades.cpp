@@ -1,5 +1,7 @@
 // The real message boxes and file dialogs behind the facades: title, icon, buttons and the set-up
 // of the file dialog. A zero timer answers each modal dialog once its own event loop runs.
+#include "SvgDrawing.h"
+
 #include "desktop/DialogFolderPicker.h"
 #include "desktop/FileDialogs.h"
 #include "desktop/MessageBoxes.h"
@@ -81,19 +83,19 @@ void TestDialogFacades::messageBoxes()
     QFETCH(int, defaultAnswer);
     QFETCH(int, clicked);
     QFETCH(int, expected);
-    const QMap<int, QMessageBox::Icon> icons{{int(MessageIcon::Information), QMessageBox::Information},
-                                             {int(MessageIcon::Question), QMessageBox::Question},
-                                             {int(MessageIcon::Error), QMessageBox::Critical}};
+    const QMap<int, QString> pictures{{int(MessageIcon::Information), QStringLiteral("information")},
+                                      {int(MessageIcon::Question), QStringLiteral("question")},
+                                      {int(MessageIcon::Error), QStringLiteral("error")}};
     const QMap<int, QMessageBox::StandardButton> defaults{{int(MessageBoxes::Answer::Ok), QMessageBox::Ok},
                                                           {int(MessageBoxes::Answer::Yes), QMessageBox::Yes},
                                                           {int(MessageBoxes::Answer::No), QMessageBox::No}};
-    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    QPixmap shownPicture;
     QString title;
     QString text;
     QAbstractButton* defaultButton = nullptr;
     QAbstractButton* expectedDefault = nullptr;
     whenShown<QMessageBox>([&](QMessageBox* box) {
-        shownIcon = box->icon();
+        shownPicture = box->iconPixmap();
         title = box->windowTitle();
         text = box->text();
         defaultButton = box->defaultButton();
@@ -105,7 +107,11 @@ void TestDialogFacades::messageBoxes()
                            MessageBoxes::Buttons(buttons), MessageBoxes::Answer(defaultAnswer));
     QCOMPARE(int(answer), expected);
     QCOMPARE(title, QStringLiteral("FTP-Ladewart"));
-    QCOMPARE(shownIcon, icons.value(icon));
+    // The program's own picture for the kind, drawn from its SVG.
+    QVERIFY(!shownPicture.isNull());
+    QCOMPARE(shownPicture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             DrawnFromSvg(QStringLiteral(":/desktop/pictures/message-%1.svg").arg(pictures.value(icon)),
+                          shownPicture.size()));
     QCOMPARE(text, QStringLiteral("Zeile 1\nZeile 2\nZeile 3")); // shown on three lines
     QVERIFY(defaultButton);
     QCOMPARE(defaultButton, expectedDefault);

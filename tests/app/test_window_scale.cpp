@@ -1,15 +1,21 @@
 // The window on a 1280x800 screen at scale factor 2 (640x400 device-independent pixels): every
 // control lies on the screen, the About dialog too, and a larger window gives the text fields the room.
 #include "ShellRig.h"
+#include "SvgDrawing.h"
 
 #include "app/AboutDialog.h"
+#include "desktop/MessageBoxes.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
 
 using namespace ladewart;
 using namespace ladewart::test;
@@ -25,6 +31,8 @@ private slots:
     void everyControlOnTheScreen();
     void aboutDialogOnTheScreen();
     void largerWindowWidensTheTextFields();
+    void messageBoxPicturesAreSharp_data();
+    void messageBoxPicturesAreSharp();
 
 private:
     static QRect screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -96,6 +104,44 @@ void TestWindowScale::largerWindowWidensTheTextFields()
     // The frame takes the whole gain, no grey area beside it, and the fields take their part of it.
     QTRY_COMPARE(frame->width(), room + 200);
     QVERIFY(server->width() > field + 100);
+}
+
+void TestWindowScale::messageBoxPicturesAreSharp_data()
+{
+    QTest::addColumn<MessageIcon>("icon");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("information") << MessageIcon::Information << "message-information";
+    QTest::newRow("question") << MessageIcon::Question << "message-question";
+    QTest::newRow("error") << MessageIcon::Error << "message-error";
+}
+
+void TestWindowScale::messageBoxPicturesAreSharp()
+{
+    QFETCH(MessageIcon, icon);
+    QFETCH(QString, file);
+    MessageBoxes::setAnsweringAutomatically(false);
+    const auto answerAgain = qScopeGuard([] { MessageBoxes::setAnsweringAutomatically(true); });
+    QPixmap picture;
+    int side = 0;
+    QTimer::singleShot(0, qApp, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) {
+            picture = box->iconPixmap();
+            side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+        }
+        MessageBoxes::closeOpen();
+    });
+    MessageBoxes::show(nullptr, icon, QStringLiteral("Schrift und Bild scharf?"), MessageBoxes::Buttons::Ok,
+                       MessageBoxes::Answer::Ok);
+
+    QVERIFY(side > 0);
+    QCOMPARE(picture.devicePixelRatio(), 2.0);
+    // One pixel of the picture for each pixel of the screen.
+    QCOMPARE(picture.size(), QSize(side, side) * 2);
+    QCOMPARE(picture.deviceIndependentSize(), QSizeF(side, side));
+    // Drawn at that size, not a smaller picture enlarged.
+    QCOMPARE(picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             DrawnFromSvg(QStringLiteral(":/desktop/pictures/%1.svg").arg(file), picture.size(), 2));
 }
 
 int main(int argc, char* argv[])
