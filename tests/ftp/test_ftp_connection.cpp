@@ -1201,6 +1201,7 @@ void TestFtpConnection::temporaryUploadIsListedOnlyWhole()
         qint64 storedSoFar = 0;
         QStringList listed;
         QByteArray target;
+        bool released = false;
     } halfway;
     FtpConnection connection;
     connection.setEndpoint(endpoint());
@@ -1212,7 +1213,7 @@ void TestFtpConnection::temporaryUploadIsListedOnlyWhole()
         halfway.storedSoFar = stored.size();
         halfway.listed = m_server.nameList(QStringLiteral("/dir"));
         halfway.target = ReadFile(target);
-        QVERIFY(m_server.releaseHeldUpload());
+        halfway.released = m_server.releaseHeldUpload();
     });
     FtpUpload request = uploadOf(name, content, QStringLiteral("/dir"));
     request.viaTemporaryName = true;
@@ -1222,6 +1223,7 @@ void TestFtpConnection::temporaryUploadIsListedOnlyWhole()
     QCOMPARE(outcome->text, QStringLiteral("OK"));
 
     QVERIFY(halfway.seen);
+    QVERIFY(halfway.released);
     QVERIFY(halfway.storedSoFar < content.size());
     QVERIFY2(halfway.listed.contains(temporary), qPrintable(halfway.listed.join(QLatin1Char('|'))));
     QCOMPARE(halfway.listed.contains(name), !old.isNull());
