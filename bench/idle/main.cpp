@@ -1,14 +1,17 @@
 // What monitoring costs while little happens, on 100,000 files in 1,000 folders: the CPU time of a due
-// tick with nothing changed and of one with one changed file, each against a whole scan of the same
-// tree in the same run, and the resident memory the watcher holds per watched file.
+// tick with nothing changed and of one with one changed file, the latter also with the transferred
+// state kept (as with "Resume"), each against a whole scan of the same tree in the same run, and the
+// resident memory the watcher holds per watched file.
 #include "engine/FolderScanner.h"
-#include "engine/TransferredState.h"
+#include "engine/TransferredStateFile.h"
 #include "support/BenchTree.h"
 #include "support/EngineRig.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -55,6 +58,18 @@ template <typename Work> double CpuOf(Work&& work)
     return CpuMilliseconds() - start;
 }
 
+// New content and a time of its own: writes within one tick of the file system's clock would
+// otherwise keep the old time, and the tick would find nothing changed.
+bool Change(const QString& file, int round)
+{
+    if (!WriteFile(file, QByteArray::number(round)))
+        return false;
+    QFile changed(file);
+    return changed.open(QIODevice::ReadWrite) &&
+           changed.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + round),
+                               QFileDevice::FileModificationTime);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,27 +103,49 @@ int main(int argc, char** argv)
     std::vector<double> changeMs;
     FolderSnapshot snapshot;
     bool ok = true;
+    int round = 0;
     for (int i = 0; i < Repetitions; ++i) {
         scanMs.push_back(CpuOf([&] { ok = ScanDirExtSpecial(snapshot, root, false, rig.pump).ok && ok; }));
         idleMs.push_back(CpuOf([&] { rig.cycle().PollFileSystem(); }));
-        ok = WriteFile(changing, QByteArray::number(i)) && ok;
+        ok = Change(changing, ++round) && ok;
         changeMs.push_back(CpuOf([&] { rig.cycle().PollFileSystem(); }));
     }
-    snapshot.clear();
-    if (!ok || rig.cycle().PreviousSnapshot().size() != files || !rig.ui.statusBarTexts.isEmpty()) {
-        out << "Fehler: ein Scan misslang oder der Zyklus meldete etwas." << Qt::endl;
-        return 1;
-    }
 
-    // A tick that changed something also writes the transferred state (when a state file is set).
-    TransferredState state{root, false, rig.cycle().PreviousSnapshot(), {}};
+    // With the state kept, a tick that changed something appends the change to the state's journal;
+    // the first one writes the whole state.
     const QString stateFile = rig.tree.path(QStringLiteral("zustand/bench.zustand"));
-    std::vector<double> saveMs;
-    saveMs.reserve(3);
-    for (int i = 0; i < 3; ++i)
-        saveMs.push_back(CpuOf([&] { ok = SaveTransferredState(stateFile, state) && ok; }));
-    if (!ok) {
-        out << "Fehler: der Stand konnte nicht geschrieben werden." << Qt::endl;
+    const QString journal = TransferredStateFile::journalFileFor(stateFile);
+    rig.cycle().setStateFile(stateFile);
+    ok = Change(changing, ++round) && ok;
+    rig.cycle().PollFileSystem();
+    const qint64 journalBefore = QFileInfo(journal).size();
+    std::vector<double> keptMs;
+    for (int i = 0; i < Repetitions; ++i) {
+        // A scan in between, as above, so that both kinds of tick meet the same caches.
+        scanMs.push_back(CpuOf([&] { ok = ScanDirExtSpecial(snapshot, root, false, rig.pump).ok && ok; }));
+        ok = Change(changing, ++round) && ok;
+        keptMs.push_back(CpuOf([&] { rig.cycle().PollFileSystem(); }));
+    }
+    const qint64 baseBytes = QFileInfo(stateFile).size();
+    const double lineBytes = double(QFileInfo(journal).size() - journalBefore) / Repetitions;
+    // Ticks until the journal is folded into a new base, that fold included: the mean of a whole round.
+    double roundMs = 0;
+    int roundTicks = 0;
+    for (qint64 last = QFileInfo(journal).size(); ok; ++roundTicks) {
+        ok = Change(changing, ++round) && roundTicks < 100000;
+        roundMs += CpuOf([&] { rig.cycle().PollFileSystem(); });
+        const qint64 now = QFileInfo(journal).size();
+        if (now < last) {
+            ++roundTicks;
+            break;
+        }
+        last = now;
+    }
+    snapshot.clear();
+    if (!ok || rig.cycle().PreviousSnapshot().size() != files || !rig.ui.statusBarTexts.isEmpty() ||
+        lineBytes <= 0) {
+        out << "Fehler: ein Scan misslang, der Zyklus meldete etwas oder der Stand wurde nicht geschrieben."
+            << Qt::endl;
         return 1;
     }
 
@@ -124,9 +161,14 @@ int main(int argc, char** argv)
         << (idle <= 0.01 ? "erreicht" : "VERFEHLT") << Qt::endl;
     out << "  Takt mit einer Aenderung / Scan:  " << change * 100 << " % (Ziel <= 5 %) "
         << (change <= 0.05 ? "erreicht" : "VERFEHLT") << Qt::endl;
-    out << "  dazu Stand schreiben / Scan:      " << Median(saveMs) / scan * 100
-        << " % (nur nach einer Aenderung, mit Zustandsdatei)" << Qt::endl;
-    out << qSetRealNumberPrecision(0);
+    const double kept = Median(keptMs) / scan;
+    out << "  ... mit Zustandsdatei / Scan:     " << kept * 100 << " % (Ziel <= 5 %) "
+        << (kept <= 0.05 ? "erreicht" : "VERFEHLT") << Qt::endl;
+    out << "  ... Mittel ueber " << roundTicks
+        << " Takte bis zum Zusammenfassen, dieses eingeschlossen: " << roundMs / roundTicks / scan * 100
+        << " %" << Qt::endl;
+    out << qSetRealNumberPrecision(0) << "  Zustand: Basis " << baseBytes / 1024 << " KiB, Journal je Takt "
+        << lineBytes / 1024 << " KiB" << Qt::endl;
     out << "  Speicher je ueberwachter Datei:   " << perFile << " Byte (Ziel <= 200) "
         << (perFile <= 200 ? "erreicht" : "VERFEHLT") << Qt::endl;
     return 0;

@@ -49,6 +49,7 @@ void Activation::SwitchChanged(Switch which, bool on)
             // Every stop, whoever made it, shows at once in icon, tip and status.
             m_ticker.stop();
             m_status.refresh();
+            m_cycle.runWhenIdle([this] { m_cycle.CompactState(); });
             emit stopped(std::exchange(m_stopReason, StopReason::SwitchCleared));
         }
     }

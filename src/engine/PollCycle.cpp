@@ -5,7 +5,6 @@
 #include "engine/SnapshotIndex.h"
 #include "engine/TransferFilters.h"
 #include "engine/TransferJob.h"
-#include "engine/TransferredState.h"
 #include "engine/UserInterface.h"
 #include "ftp/FtpConnection.h"
 #include "log/ActivityLog.h"
@@ -121,16 +120,16 @@ bool PollCycle::Prime()
     m_hasBaseline = ScanWhole(fresh);
     m_previous = fresh;
     m_scanWhole = !m_hasBaseline;
-    if (m_hasBaseline)
-        SaveState();
+    if (m_hasBaseline && KeepsState())
+        NoteStateWritten(m_state.saveWhole(StateNow()));
     return m_hasBaseline;
 }
 
 bool PollCycle::ResumeFromState()
 {
-    if (m_stateFile.isEmpty())
+    if (m_state.file().isEmpty())
         return false;
-    std::optional<TransferredState> state = LoadTransferredState(m_stateFile);
+    std::optional<TransferredState> state = m_state.load();
     // The state of another folder, or of a scan with other settings, would make files new or vanished
     // that are neither.
     if (!state || state->root != m_settings.watchedFolder() ||
@@ -144,18 +143,32 @@ bool PollCycle::ResumeFromState()
     return true;
 }
 
-void PollCycle::SaveState()
+bool PollCycle::KeepsState() const
 {
-    if (m_stateFile.isEmpty() || m_dryRun)
-        return;
-    const TransferredState state{m_settings.watchedFolder(), m_settings.noSubDir(), m_previous, m_held};
-    if (SaveTransferredState(m_stateFile, state)) {
+    return !m_state.file().isEmpty() && !m_dryRun;
+}
+
+TransferredState PollCycle::StateNow() const
+{
+    return {m_settings.watchedFolder(), m_settings.noSubDir(), m_previous, m_held};
+}
+
+void PollCycle::NoteStateWritten(bool written)
+{
+    if (written) {
         m_stateFailureLogged = false;
         return;
     }
     if (!m_stateFailureLogged)
-        m_log.WriteLog(QStringLiteral("Übertragungsstand konnte nicht gespeichert werden: ") + m_stateFile);
+        m_log.WriteLog(QStringLiteral("Übertragungsstand konnte nicht gespeichert werden: ") +
+                       m_state.file());
     m_stateFailureLogged = true;
+}
+
+void PollCycle::CompactState()
+{
+    if (KeepsState())
+        NoteStateWritten(m_state.compact());
 }
 
 void PollCycle::RunCycle()
@@ -164,18 +177,14 @@ void PollCycle::RunCycle()
         Prime();
         return;
     }
-    const QStringList heldBefore = m_held;
     const bool kept = Scan(m_current) && UploadPhase() && DeletePhase();
     m_scanWhole = !kept;
     if (!kept)
         return;
-    // Only a changed state is written: an idle tick costs no disk write.
-    const bool changed =
-        m_held != heldBefore || (!m_compared.isEmpty() && (m_current.FilePaths != m_previous.FilePaths ||
-                                                           m_current.FileTimes != m_previous.FileTimes));
     m_previous = m_current;
-    if (changed)
-        SaveState();
+    // Only what changed is written, and only in the folders the cycle compared: an idle tick writes nothing.
+    if (KeepsState())
+        NoteStateWritten(m_state.save(StateNow(), m_compared));
 }
 
 bool PollCycle::Scan(FolderSnapshot& snapshot)

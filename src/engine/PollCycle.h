@@ -4,6 +4,7 @@
 
 #include "engine/ChangeNotifications.h"
 #include "engine/FolderSnapshot.h"
+#include "engine/TransferredStateFile.h"
 #include "engine/UndecodableNames.h"
 
 #include <QHash>
@@ -72,7 +73,9 @@ public:
     qint64 FoldersListed() const { return m_foldersListed; }
 
     // The file that keeps the transferred snapshot between runs; empty keeps none.
-    void setStateFile(const QString& file) { m_stateFile = file; }
+    void setStateFile(const QString& file) { m_state.setFile(file); }
+    // Folds what the cycles appended to the state file's journal into the file (when monitoring stops).
+    void CompactState();
     // Shows and logs what would be transferred, transfers nothing and keeps no state (--dry-run).
     void setDryRun(bool dryRun) { m_dryRun = dryRun; }
 
@@ -88,7 +91,9 @@ private:
     bool ScanWhole(FolderSnapshot& snapshot);
     bool ScanChanged(FolderSnapshot& snapshot, const QStringList& changed);
     bool ResumeFromState();
-    void SaveState();
+    bool KeepsState() const;
+    TransferredState StateNow() const;
+    void NoteStateWritten(bool written);
     void WatchAndCount(const QString& folder);
     void ReportWatchLimit();
     bool ScanSucceeded(const ScanResult& result);
@@ -122,7 +127,7 @@ private:
     bool m_scanWhole = true; // the last cycle did not keep its scan, so its changes are still open
     bool m_watchLimitLogged = false;
     qint64 m_foldersListed = 0;
-    QString m_stateFile;
+    TransferredStateFile m_state;
     bool m_dryRun = false;
     bool m_stateFailureLogged = false;
     ChangeNotifications m_notifications;

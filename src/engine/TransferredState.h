@@ -1,13 +1,11 @@
-// The snapshot the last complete poll cycle transferred, kept in a file per definition file between
-// runs, so that changes made while the program was off can be found at the next start.
+// The snapshot the last complete poll cycle transferred, as it is kept between runs so that changes
+// made while the program was off can be found at the next start, and where it is kept.
 #pragma once
 
 #include "engine/FolderSnapshot.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace ladewart {
 
@@ -26,11 +24,5 @@ QString StateFolder(const QString& dataFolder);
 // The state file of a definition file: named from its full path, so two definition files of the
 // same name in different folders keep apart.
 QString StateFileFor(const QString& definitionFile, const QString& stateFolder);
-
-// Replaces the file as a whole or not at all. False when it could not be written.
-bool SaveTransferredState(const QString& file, const TransferredState& state);
-
-// Nothing when the file is missing, unreadable or damaged.
-std::optional<TransferredState> LoadTransferredState(const QString& file);
 
 } // namespace ladewart

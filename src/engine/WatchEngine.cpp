@@ -69,7 +69,10 @@ void WatchEngine::Shutdown(std::function<void()> done)
 {
     m_parts->ticker.stop();
     m_parts->cycle.AbandonCycle();
-    runWhenIdle(std::move(done));
+    runWhenIdle([this, done = std::move(done)] {
+        m_parts->cycle.CompactState();
+        done();
+    });
 }
 
 TransferJob& WatchEngine::transferJob()

@@ -50,7 +50,7 @@ public:
     void runWhenIdle(std::function<void()> fn);
 
     // For leaving the program: stops the clock, lets a running cycle end after the job in hand
-    // (without starting another), then runs done.
+    // (without starting another), folds the transferred state's journal into its file, then runs done.
     void Shutdown(std::function<void()> done);
 
     // The parts, for front ends and tests that need more than the facade.

@@ -1,6 +1,7 @@
 // The folder scanner on real trees: order, paths, times, links, skipped entries and failed listings.
 #include "engine/FolderScanner.h"
 #include "support/RootRightsSuspended.h"
+#include "support/SnapshotChecks.h"
 #include "support/TempTree.h"
 #include "util/EventPump.h"
 
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using namespace ladewart;
+using ladewart::test::ExpectSameSnapshot;
 using ladewart::test::RootRightsSuspended;
 using ladewart::test::TempTree;
 
@@ -685,14 +687,9 @@ void TestFolderScanner::rescanEqualsAWholeScan()
     QVERIFY(result.ok);
     FolderSnapshot whole;
     QVERIFY(ScanDirExtSpecial(whole, tree.root(), false, pump).ok);
-    QCOMPARE(snapshot.FilePaths, whole.FilePaths);
-    QCOMPARE(snapshot.FileTimes, whole.FileTimes);
-    QCOMPARE(snapshot.Folders.size(), whole.Folders.size());
-    for (qsizetype i = 0; i < whole.Folders.size(); ++i) {
-        QCOMPARE(snapshot.Folders.at(i).path, whole.Folders.at(i).path);
-        QCOMPARE(snapshot.Folders.at(i).firstFile, whole.Folders.at(i).firstFile);
-        QCOMPARE(snapshot.Folders.at(i).fileCount, whole.Folders.at(i).fileCount);
-    }
+    ExpectSameSnapshot(snapshot, whole);
+    if (QTest::currentTestFailed())
+        return;
     touched.sort();
     expectedTouched.sort();
     QCOMPARE(touched, expectedTouched);

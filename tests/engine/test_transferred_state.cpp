@@ -1,15 +1,83 @@
-// The transferred state between runs: the file itself, and a restart with "Resume" that uploads and
-// deletes what changed while the program was off, against a real loopback FTP server.
+// The transferred state between runs: the base file and its journal of changes (replayed after a
+// crash, a cut last line passed over, folded into the base), and a restart with "Resume" that uploads
+// and deletes what changed while the program was off, against a real loopback FTP server.
 #include "engine/FolderScanner.h"
 #include "engine/TransferredState.h"
+#include "engine/TransferredStateFile.h"
 #include "support/EngineRig.h"
+#include "support/SnapshotChecks.h"
 #include "util/EventPump.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 using namespace ladewart;
 using namespace ladewart::test;
+
+namespace {
+
+void ExpectSameState(const std::optional<TransferredState>& actual, const TransferredState& expected)
+{
+    QVERIFY(actual);
+    QCOMPARE(actual->root, expected.root);
+    QCOMPARE(actual->excludeSubfolders, expected.excludeSubfolders);
+    ExpectSameSnapshot(actual->snapshot, expected.snapshot);
+    QCOMPARE(actual->heldDeletions, expected.heldDeletions);
+}
+
+QSet<QString> EveryFolder(const TransferredState& a, const TransferredState& b)
+{
+    QSet<QString> folders;
+    for (const TransferredState* state : {&a, &b})
+        for (const ScannedFolder& folder : state->snapshot.Folders)
+            folders.insert(folder.path);
+    return folders;
+}
+
+qint64 SizeOf(const QString& file)
+{
+    return QFileInfo(file).size();
+}
+
+// Files in a folder "w" of a temporary tree, its scan as a state, saved whole into a state file
+// beside that folder.
+struct SavedScan
+{
+    explicit SavedScan(const QStringList& files)
+    {
+        for (const QString& name : files)
+            tree.file(QStringLiteral("w/") + name);
+        state.root = tree.path(QStringLiteral("w")) + QDir::separator();
+        stateFile.setFile(file);
+        saved = scan(state) && stateFile.saveWhole(state);
+    }
+    bool scan(TransferredState& into) const
+    {
+        QtEventPump pump;
+        return ScanDirExtSpecial(into.snapshot, into.root, false, pump).ok;
+    }
+    // A new time for the file at position index, saved.
+    bool changeTime(qsizetype index)
+    {
+        state.snapshot.FileTimes[index] += 1000;
+        return stateFile.save(state, EveryFolder(state, state));
+    }
+
+    TempTree tree;
+    const QString file = tree.path(QStringLiteral("zustand/k.zustand"));
+    const QString journal = TransferredStateFile::journalFileFor(file);
+    TransferredState state;
+    TransferredStateFile stateFile;
+    bool saved = false;
+};
+
+} // namespace
 
 class TestTransferredState : public QObject
 {
@@ -25,13 +93,47 @@ private slots:
     void resumeAfterRestart_data();
     void resumeAfterRestart();
     void idleTicksWriteNothing();
+    void journalRecordsReplayToTheSavedState_data();
+    void journalRecordsReplayToTheSavedState();
+    void cutOrDamagedLastLineIsPassedOver_data();
+    void cutOrDamagedLastLineIsPassedOver();
+    void journalIsFoldedWhenItOutgrowsItsShare();
+    void journalOfAnEarlierBaseIsPassedOver();
+    void cyclesAppendAndAResumeAfterACrashFindsNothingToDo();
+    void stopFoldsTheJournal();
 
 private:
     QStringList commands(const QString& verb) const { return m_server.commandsSince(m_commandMark, verb); }
     int serverFiles() const { return QDir(m_server.localPath(m_remote)).entryList(QDir::Files).size(); }
+    // Monitoring on over a watched folder holding files (each with its copy on the server), the
+    // state kept in m_stateFile.
+    void switchOnWithState(EngineRig& rig, const QStringList& files = {QStringLiteral("a.htm")}) const
+    {
+        rig.useServer(m_server, m_remote);
+        rig.cycle().setStateFile(m_stateFile);
+        for (const QString& name : files) {
+            rig.watchedFile(name);
+            QVERIFY(WriteFile(m_server.localPath(m_remote + QLatin1Char('/') + name), "x"));
+        }
+        QVERIFY(rig.activate());
+    }
+    // A program started later over the folder first watched, with the same state file, and its
+    // first due tick.
+    void startAgain(EngineRig& rig, const EngineRig& first, bool resume) const
+    {
+        rig.useServer(m_server, m_remote);
+        rig.settings.setText(LocalDir, first.watchedRoot());
+        rig.settings.setSwitch(Switch::Resume, resume);
+        rig.cycle().setStateFile(m_stateFile);
+        QVERIFY(rig.activate());
+        rig.cycle().PollFileSystem();
+    }
 
     FtpTestServer m_server;
     QString m_remote;
+    std::unique_ptr<TempTree> m_stateFolder;
+    QString m_stateFile; // in m_stateFolder
+    QString m_journal;
     qsizetype m_commandMark = 0;
     int m_testNumber = 0;
 };
@@ -46,6 +148,9 @@ void TestTransferredState::init()
     m_remote = QStringLiteral("/z%1").arg(++m_testNumber);
     QVERIFY(QDir().mkpath(m_server.localPath(m_remote)));
     m_commandMark = m_server.commandLog().size();
+    m_stateFolder = std::make_unique<TempTree>();
+    m_stateFile = m_stateFolder->path(QStringLiteral("Kunde.zustand"));
+    m_journal = TransferredStateFile::journalFileFor(m_stateFile);
 }
 
 void TestTransferredState::fileKeepsEverything()
@@ -62,22 +167,13 @@ void TestTransferredState::fileKeepsEverything()
     state.heldDeletions = {tree.path(QStringLiteral("weg.htm"))};
     const QString file = tree.path(QStringLiteral("zustand/k.zustand"));
 
-    QVERIFY(SaveTransferredState(file, state));
-    QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-             QFileDevice::Permissions());
-    const std::optional<TransferredState> loaded = LoadTransferredState(file);
-    QVERIFY(loaded);
-    QCOMPARE(loaded->root, state.root);
-    QVERIFY(loaded->excludeSubfolders);
-    QCOMPARE(loaded->snapshot.FilePaths, state.snapshot.FilePaths);
-    QCOMPARE(loaded->snapshot.FileTimes, state.snapshot.FileTimes);
-    QCOMPARE(loaded->snapshot.Folders.size(), state.snapshot.Folders.size());
-    for (qsizetype i = 0; i < state.snapshot.Folders.size(); ++i) {
-        QCOMPARE(loaded->snapshot.Folders.at(i).path, state.snapshot.Folders.at(i).path);
-        QCOMPARE(loaded->snapshot.Folders.at(i).firstFile, state.snapshot.Folders.at(i).firstFile);
-        QCOMPARE(loaded->snapshot.Folders.at(i).fileCount, state.snapshot.Folders.at(i).fileCount);
-    }
-    QCOMPARE(loaded->heldDeletions, state.heldDeletions);
+    TransferredStateFile stateFile;
+    stateFile.setFile(file);
+    QVERIFY(stateFile.saveWhole(state));
+    for (const QString& written : {file, TransferredStateFile::journalFileFor(file)})
+        QCOMPARE(QFile::permissions(written) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+    ExpectSameState(TransferredStateFile::read(file), state);
 }
 
 void TestTransferredState::damagedFileIsNoState_data()
@@ -98,13 +194,15 @@ void TestTransferredState::damagedFileIsNoState()
     QtEventPump pump;
     QVERIFY(ScanDirExtSpecial(state.snapshot, tree.root(), false, pump).ok);
     const QString file = tree.path(QStringLiteral("k.zustand"));
-    QVERIFY(SaveTransferredState(file, state));
+    TransferredStateFile stateFile;
+    stateFile.setFile(file);
+    QVERIFY(stateFile.saveWhole(state));
     QByteArray bytes = FileContent(file);
     bytes = keep < 0 ? QByteArray("[Common]\r\nV=2\r\n") : bytes.left(keep);
     QVERIFY(WriteFile(file, bytes));
     if (keep == 0)
         QVERIFY(QFile::remove(file));
-    QVERIFY(!LoadTransferredState(file));
+    QVERIFY(!TransferredStateFile::read(file));
 }
 
 void TestTransferredState::namesKeepDefinitionFilesApart()
@@ -127,19 +225,12 @@ void TestTransferredState::resumeAfterRestart_data()
 void TestTransferredState::resumeAfterRestart()
 {
     QFETCH(bool, resume);
-    TempTree state;
-    const QString stateFile = state.path(QStringLiteral("Kunde-1.zustand"));
     EngineRig first;
-    first.useServer(m_server, m_remote);
-    first.cycle().setStateFile(stateFile);
-    for (const QString& name :
-         {QStringLiteral("bleibt.htm"), QStringLiteral("aendert.htm"), QStringLiteral("weg.htm")}) {
-        first.watchedFile(name);
-        QVERIFY(WriteFile(m_server.localPath(m_remote + QLatin1Char('/') + name), "alt"));
-    }
-    QVERIFY(first.activate());
+    switchOnWithState(
+        first, {QStringLiteral("bleibt.htm"), QStringLiteral("aendert.htm"), QStringLiteral("weg.htm")});
+    QVERIFY(!QTest::currentTestFailed());
     first.cycle().PollFileSystem();
-    QVERIFY(QFile::exists(stateFile));
+    QVERIFY(QFile::exists(m_stateFile));
     first.settings.setSwitch(Switch::Watch, false);
 
     // While no program runs.
@@ -149,12 +240,8 @@ void TestTransferredState::resumeAfterRestart()
     QVERIFY(first.tree.remove(QStringLiteral("watched/weg.htm")));
 
     EngineRig second;
-    second.useServer(m_server, m_remote);
-    second.settings.setText(LocalDir, first.watchedRoot());
-    second.settings.setSwitch(Switch::Resume, resume);
-    second.cycle().setStateFile(stateFile);
-    QVERIFY(second.activate());
-    second.cycle().PollFileSystem();
+    startAgain(second, first, resume);
+    QVERIFY(!QTest::currentTestFailed());
 
     if (resume) {
         QCOMPARE(commands(QStringLiteral("STOR")).size(), 2);
@@ -169,28 +256,230 @@ void TestTransferredState::resumeAfterRestart()
         QCOMPARE(serverFiles(), 3);
     }
     // Either way the state now is the folder as it is.
-    const std::optional<TransferredState> kept = LoadTransferredState(stateFile);
+    const std::optional<TransferredState> kept = TransferredStateFile::read(m_stateFile);
     QVERIFY(kept);
     QCOMPARE(kept->snapshot.FilePaths, second.cycle().PreviousSnapshot().FilePaths);
 }
 
 void TestTransferredState::idleTicksWriteNothing()
 {
-    TempTree state;
-    const QString stateFile = state.path(QStringLiteral("Kunde-2.zustand"));
     EngineRig rig;
-    rig.useServer(m_server, m_remote);
-    rig.cycle().setStateFile(stateFile);
-    rig.watchedFile(QStringLiteral("a.htm"));
-    QVERIFY(rig.activate());
-    QVERIFY(QFile::remove(stateFile));
+    switchOnWithState(rig);
+    QVERIFY(!QTest::currentTestFailed());
+    const QByteArray base = FileContent(m_stateFile);
+    const QByteArray started = FileContent(m_journal);
+    QVERIFY(!base.isEmpty() && !started.isEmpty());
     rig.cycle().PollFileSystem();
     rig.cycle().PollFileSystem();
-    QVERIFY(!QFile::exists(stateFile));
+    QCOMPARE(FileContent(m_stateFile), base);
+    QCOMPARE(FileContent(m_journal), started);
     rig.watchedFile(QStringLiteral("b.htm"));
     rig.cycle().PollFileSystem();
-    QVERIFY(QFile::exists(stateFile));
-    QCOMPARE(LoadTransferredState(stateFile)->snapshot.size(), 2);
+    // Only the change, appended.
+    QCOMPARE(FileContent(m_stateFile), base);
+    QVERIFY(FileContent(m_journal).startsWith(started));
+    QVERIFY(SizeOf(m_journal) > started.size());
+    QCOMPARE(TransferredStateFile::read(m_stateFile)->snapshot.size(), 2);
+}
+
+void TestTransferredState::journalRecordsReplayToTheSavedState_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a file's time") << "time";
+    QTest::newRow("a new file") << "new file";
+    QTest::newRow("a file gone") << "file gone";
+    QTest::newRow("a new folder with files") << "new folder";
+    QTest::newRow("a new empty folder") << "empty folder";
+    QTest::newRow("a folder gone") << "folder gone";
+    QTest::newRow("deletions held") << "held";
+}
+
+void TestTransferredState::journalRecordsReplayToTheSavedState()
+{
+    QFETCH(QString, change);
+    SavedScan saved({QStringLiteral("a.htm"), QStringLiteral("b.htm"), QStringLiteral("x/c.htm"),
+                     QStringLiteral("x/y/d.htm"), QStringLiteral("z/e.htm")});
+    QVERIFY(saved.saved);
+    TempTree& tree = saved.tree;
+    const TransferredState& before = saved.state;
+    const QByteArray base = FileContent(saved.file);
+
+    if (change == QLatin1String("time"))
+        QVERIFY(tree.touch(QStringLiteral("w/x/c.htm")));
+    else if (change == QLatin1String("new file"))
+        tree.file(QStringLiteral("w/x/neu.htm"));
+    else if (change == QLatin1String("file gone"))
+        QVERIFY(tree.remove(QStringLiteral("w/b.htm")));
+    else if (change == QLatin1String("new folder"))
+        tree.file(QStringLiteral("w/x/neu/tiefer/f.htm"));
+    else if (change == QLatin1String("empty folder"))
+        tree.folder(QStringLiteral("w/leer"));
+    else if (change == QLatin1String("folder gone"))
+        QVERIFY(tree.remove(QStringLiteral("w/x")));
+    TransferredState after = before;
+    QVERIFY(saved.scan(after));
+    if (change == QLatin1String("held"))
+        after.heldDeletions = {before.root + QStringLiteral("weg.htm")};
+    QVERIFY(after.snapshot.FilePaths != before.snapshot.FilePaths ||
+            after.snapshot.FileTimes != before.snapshot.FileTimes ||
+            after.snapshot.Folders.size() != before.snapshot.Folders.size() ||
+            after.heldDeletions != before.heldDeletions);
+
+    QVERIFY(saved.stateFile.save(after, EveryFolder(before, after)));
+
+    QCOMPARE(FileContent(saved.file), base);
+    ExpectSameState(TransferredStateFile::read(saved.file), after);
+}
+
+void TestTransferredState::cutOrDamagedLastLineIsPassedOver_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut in the middle") << "cut";
+    QTest::newRow("line end missing") << "no line end";
+    QTest::newRow("one character changed") << "changed";
+}
+
+void TestTransferredState::cutOrDamagedLastLineIsPassedOver()
+{
+    QFETCH(QString, damage);
+    SavedScan saved({QStringLiteral("a.htm"), QStringLiteral("x/b.htm")});
+    QVERIFY(saved.saved);
+    QVERIFY(saved.changeTime(0));
+    const TransferredState complete = saved.state;
+    const qint64 completeBytes = SizeOf(saved.journal);
+    QVERIFY(saved.changeTime(1));
+    const qint64 lastLineBytes = SizeOf(saved.journal) - completeBytes;
+    QVERIFY(lastLineBytes > 20);
+
+    // What a crash while the last line was written can leave.
+    QByteArray bytes = FileContent(saved.journal);
+    if (damage == QLatin1String("cut"))
+        bytes.truncate(completeBytes + lastLineBytes / 2);
+    else if (damage == QLatin1String("no line end"))
+        bytes.chop(1);
+    else
+        bytes[bytes.size() - 8] = bytes.at(bytes.size() - 8) == 'A' ? 'B' : 'A'; // in the last file's time
+    QVERIFY(WriteFile(saved.journal, bytes));
+
+    ExpectSameState(TransferredStateFile::read(saved.file), complete);
+    // Loaded again, nothing is appended behind the damaged line: the next save writes the whole.
+    std::optional<TransferredState> loaded = saved.stateFile.load();
+    QVERIFY(loaded);
+    saved.state = *loaded;
+    QVERIFY(saved.changeTime(0));
+    ExpectSameState(TransferredStateFile::read(saved.file), saved.state);
+    QCOMPARE(SizeOf(saved.journal), saved.stateFile.journalBytes());
+}
+
+void TestTransferredState::journalIsFoldedWhenItOutgrowsItsShare()
+{
+    QStringList files;
+    for (int i = 0; i < 5; ++i)
+        files.append(QStringLiteral("ordner/seite_%1.htm").arg(i));
+    SavedScan saved(files);
+    QVERIFY(saved.saved);
+    const qint64 started = SizeOf(saved.journal);
+    QByteArray base = FileContent(saved.file);
+    qint64 longest = started;
+    int folded = 0;
+    for (int save = 0; save < 2000 && folded < 2; ++save) {
+        QVERIFY(saved.changeTime(save % saved.state.snapshot.size()));
+        const qint64 bytes = SizeOf(saved.journal);
+        if (bytes == started) {
+            // Folded: the new base holds everything so far, the journal only its first line.
+            ++folded;
+            QVERIFY(FileContent(saved.file) != base);
+            base = FileContent(saved.file);
+        } else {
+            QCOMPARE(FileContent(saved.file), base);
+            longest = qMax(longest, bytes);
+        }
+        ExpectSameState(TransferredStateFile::read(saved.file), saved.state);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(folded, 2);
+    // Grown well beyond one line, and not beyond its share.
+    QVERIFY(longest > 10 * 1024);
+    QVERIFY(longest <= 64 * 1024);
+}
+
+void TestTransferredState::journalOfAnEarlierBaseIsPassedOver()
+{
+    SavedScan saved({QStringLiteral("a.htm")});
+    QVERIFY(saved.saved);
+    QVERIFY(saved.changeTime(0));
+    const QByteArray earlier = FileContent(saved.journal);
+    QVERIFY(saved.changeTime(0));
+
+    QVERIFY(saved.stateFile.compact());
+    QCOMPARE(SizeOf(saved.journal), saved.stateFile.journalBytes());
+    // A crash after the new base was in place, before the journal was started anew: the earlier
+    // journal would set the file's time back.
+    QVERIFY(WriteFile(saved.journal, earlier));
+    ExpectSameState(TransferredStateFile::read(saved.file), saved.state);
+}
+
+void TestTransferredState::cyclesAppendAndAResumeAfterACrashFindsNothingToDo()
+{
+    QVERIFY(QDir().mkpath(m_server.localPath(m_remote + QStringLiteral("/neu"))));
+    EngineRig first;
+    switchOnWithState(first, {QStringLiteral("a.htm"), QStringLiteral("b.htm"), QStringLiteral("alt/d.htm")});
+    QVERIFY(!QTest::currentTestFailed());
+    const QByteArray base = FileContent(m_stateFile);
+    const qint64 started = SizeOf(m_journal);
+    const std::function<void()> changes[] = {
+        [&] { QVERIFY(first.tree.touch(QStringLiteral("watched/a.htm"))); },
+        [&] {
+            first.watchedFile(QStringLiteral("neu.htm"));
+            first.watchedFile(QStringLiteral("neu/e.htm"));
+        },
+        [&] {
+            QVERIFY(first.tree.remove(QStringLiteral("watched/alt")));
+            QVERIFY(first.tree.remove(QStringLiteral("watched/b.htm")));
+        },
+    };
+    for (const auto& change : changes) {
+        change();
+        first.cycle().PollFileSystem();
+        // Appended to the journal; the base stays as the activation wrote it.
+        QCOMPARE(FileContent(m_stateFile), base);
+        ExpectSameSnapshot(TransferredStateFile::read(m_stateFile)->snapshot,
+                           first.cycle().PreviousSnapshot());
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(commands(QStringLiteral("STOR")).size(), 3);
+    QCOMPARE(commands(QStringLiteral("DELE")).size(), 2);
+    QVERIFY(SizeOf(m_journal) > started);
+
+    // The first program is never switched off nor shut down, as in a crash; another starts.
+    m_commandMark = m_server.commandLog().size();
+    EngineRig second;
+    startAgain(second, first, true);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(commands(QStringLiteral("STOR")).isEmpty());
+    QVERIFY(commands(QStringLiteral("DELE")).isEmpty());
+    QCOMPARE(second.cycle().PreviousSnapshot().size(), 3);
+}
+
+void TestTransferredState::stopFoldsTheJournal()
+{
+    EngineRig rig;
+    switchOnWithState(rig);
+    QVERIFY(!QTest::currentTestFailed());
+    const qint64 started = SizeOf(m_journal);
+    rig.watchedFile(QStringLiteral("b.htm"));
+    rig.cycle().PollFileSystem();
+    QVERIFY(SizeOf(m_journal) > started);
+
+    rig.settings.setSwitch(Switch::Watch, false);
+
+    QCOMPARE(SizeOf(m_journal), started);
+    // The base alone holds the state now.
+    QVERIFY(QFile::remove(m_journal));
+    ExpectSameSnapshot(TransferredStateFile::read(m_stateFile)->snapshot, rig.cycle().PreviousSnapshot());
+    QCOMPARE(rig.cycle().PreviousSnapshot().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTransferredState)

@@ -1,6 +1,7 @@
 // The headless watcher as a user runs it: a definition file, the real program, a real folder and
 // a real loopback FTP server; stopped by SIGTERM.
 #include "engine/TransferredState.h"
+#include "engine/TransferredStateFile.h"
 #include "settings/AutostartStore.h"
 #include "settings/DefinitionFiles.h"
 #include "settings/WatchSettings.h"
@@ -156,7 +157,9 @@ void TestWatcher::initTestCase()
 void TestWatcher::cleanup()
 {
     // Every run keeps a state for its definition file; the test's file is gone after the test.
-    QFile::remove(stateFileOf(m_tree->path(QStringLiteral("Kunde A.ftplw"))));
+    const QString stateFile = stateFileOf(m_tree->path(QStringLiteral("Kunde A.ftplw")));
+    QFile::remove(stateFile);
+    QFile::remove(TransferredStateFile::journalFileFor(stateFile));
 }
 
 void TestWatcher::init()
