@@ -381,6 +381,7 @@ struct FtpConnection::State
     QString entryPath;               // the login folder as the server named it
     bool asciiType = false;          // TYPE A was sent last, behind libcurl's back
     bool deleteBeforeRename = false; // the server refuses to rename over an existing file
+    bool onlyTls13 = false;          // the server refused a handshake that offered at most TLS 1.2
     bool cancelled = false;
     bool inCleanup = false;
     ControlLog* running = nullptr;        // the transfer in progress
@@ -524,6 +525,11 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
     if (endpoint.tls != TlsMode::None) {
         // Never clear text after all: a server without TLS ends the login before USER is sent.
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        // Over TLS 1.3 libcurl's data connections do not resume the control connection's session,
+        // and servers that insist on it (vsftpd, ProFTPD) refuse every other transfer; 1.2 keeps
+        // the session, so it is asked for unless the server speaks nothing older than 1.3.
+        curl_easy_setopt(h, CURLOPT_SSLVERSION,
+                         onlyTls13 ? long(CURL_SSLVERSION_DEFAULT) : long(CURL_SSLVERSION_MAX_TLSv1_2));
         if (!caFile.isEmpty())
             curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
         if (!pin.isEmpty()) {
@@ -564,6 +570,12 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
     if (code == CURLE_OK) {
         connected = true;
         return {};
+    }
+
+    if (code == CURLE_SSL_CONNECT_ERROR && endpoint.tls != TlsMode::None && !onlyTls13 &&
+        !control.pastLogin()) {
+        onlyTls13 = true;
+        return run(transfer);
     }
 
     // Data connections count as new ones for libcurl; what matters is the control connection, and a
@@ -812,6 +824,7 @@ void FtpConnection::close()
     s.dropConnection();
     s.entryPath.clear();
     s.deleteBeforeRename = false;
+    s.onlyTls13 = false;
     s.cancelled = false;
     s.unreachable.reset();
 }

@@ -44,6 +44,7 @@ private slots:
     void initTestCase();
     void trustedAuthority_data();
     void trustedAuthority();
+    void serverWithOnlyTls13();
     void serverWithoutTlsIsRefusedBeforeUser();
     void untrustedCertificateNamesTheKey();
     void pinnedKey_data();
@@ -90,6 +91,7 @@ void TestFtps::trustedAuthority()
     endpoint.caFile = server.caFile();
     FtpConnection connection;
     connection.setEndpoint(endpoint);
+    const int logins = server.logins();
     // Several files over one login: each data connection reuses the control connection's session.
     for (int i = 0; i < 3; ++i) {
         const QString name = QStringLiteral("geheim-%1-%2.txt").arg(implicit).arg(i);
@@ -102,6 +104,20 @@ void TestFtps::trustedAuthority()
     const FtpResult removed = connection.remove({QStringLiteral("/pub"), gone});
     QVERIFY2(removed, qPrintable(removed.errorText()));
     QVERIFY(!QFileInfo::exists(server.localPath(QStringLiteral("/pub/") + gone)));
+    QCOMPARE(server.logins(), logins + 1);
+}
+
+void TestFtps::serverWithOnlyTls13()
+{
+    VsftpdServer server(VsftpdServer::Tls::Explicit, VsftpdServer::Versions::OnlyTls13);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    endpoint.caFile = server.caFile();
+    FtpConnection connection;
+    connection.setEndpoint(endpoint);
+    const FtpResult result = connection.upload(uploadOf(QStringLiteral("neu.txt"), "nur 1.3\n"));
+    QVERIFY2(result, qPrintable(result.errorText()));
+    QCOMPARE(ReadFile(server.localPath(QStringLiteral("/pub/neu.txt"))), QByteArray("nur 1.3\n"));
 }
 
 void TestFtps::serverWithoutTlsIsRefusedBeforeUser()

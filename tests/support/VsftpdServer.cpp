@@ -51,7 +51,7 @@ bool Accepts(quint16 port)
 
 } // namespace
 
-VsftpdServer::VsftpdServer(Tls tls) : m_tls(tls) {}
+VsftpdServer::VsftpdServer(Tls tls, Versions versions) : m_tls(tls), m_versions(versions) {}
 
 VsftpdServer::~VsftpdServer()
 {
@@ -168,6 +168,18 @@ bool VsftpdServer::start()
     configFile.close();
     QDir().mkpath(QStringLiteral("/var/run/vsftpd/empty"));
 
+    if (m_versions == Versions::OnlyTls13) {
+        // vsftpd has no switch for it; OpenSSL's own configuration sets the floor.
+        QFile openssl(m_dir.filePath(QStringLiteral("openssl.cnf")));
+        if (!openssl.open(QIODevice::WriteOnly) ||
+            openssl.write("openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = floor\n"
+                          "[floor]\nMinProtocol = TLSv1.3\n") < 0)
+            return false;
+        openssl.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OPENSSL_CONF"), openssl.fileName());
+        m_process.setProcessEnvironment(environment);
+    }
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(vsftpd, {configFile.fileName()});
     const QDeadlineTimer deadline(startMilliseconds);
@@ -206,6 +218,12 @@ QString VsftpdServer::otherKeyPin() const
 QString VsftpdServer::localPath(const QString& remotePath) const
 {
     return QDir::cleanPath(m_dir.filePath(QStringLiteral("root")) + remotePath);
+}
+
+int VsftpdServer::logins() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("vsftpd.log")));
+    return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("] OK LOGIN: ")) : 0;
 }
 
 } // namespace ladewart::test

@@ -20,7 +20,13 @@ public:
         Implicit  // TLS from the first byte
     };
 
-    explicit VsftpdServer(Tls tls);
+    enum class Versions
+    {
+        Any,      // what Debian's vsftpd offers: TLS 1.2 and 1.3
+        OnlyTls13 // nothing older than TLS 1.3
+    };
+
+    explicit VsftpdServer(Tls tls, Versions versions = Versions::Any);
     ~VsftpdServer();
 
     // Whether vsftpd can run here at all (installed, and started as root as it insists on).
@@ -37,6 +43,8 @@ public:
     QString otherKeyPin() const;
     // Local path of a remote path such as "/pub/a.txt".
     QString localPath(const QString& remotePath) const;
+    // Logins the server has accepted since it started.
+    int logins() const;
 
     static QString user() { return QStringLiteral("anonymous"); }
 
@@ -46,6 +54,7 @@ private:
     QString pinOf(const QString& keyFile);
 
     Tls m_tls;
+    Versions m_versions;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
