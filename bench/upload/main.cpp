@@ -1,7 +1,8 @@
 // Uploads 500 changed small files through the real path (poll cycle, jobs, log) and, against the
 // same server in the same run, with `lftp mirror -R --parallel=1`; prints files per second and the
 // ratio for plain loopback, for a server that delays every reply by 10 ms, and for FTPS (vsftpd,
-// explicit TLS; needs root, as vsftpd does).
+// explicit TLS; needs root, as vsftpd does). The two sides take turns for a few rounds and each
+// side's best round counts, so that other load on the machine does not decide the ratio.
 #include "support/EngineRig.h"
 #include "support/FtpTestServer.h"
 #include "support/VsftpdServer.h"
@@ -13,8 +14,10 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 
 using namespace ladewart;
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int fileCount = 500;
 constexpr int fileSize = 2048;
+constexpr int rounds = 3;
 
 // Where both sides upload to.
 struct Site
@@ -33,8 +37,8 @@ struct Site
     QString user;
     QString password;
     QString caFile;                                   // set: explicit FTPS trusting this authority
-    QString oursFolder;                               // remote folder for our files (exists)
-    QString lftpFolder;                               // remote folder lftp makes for its files
+    QString oursFolder;                               // remote folder below which we upload (exists)
+    QString lftpFolder;                               // remote folder lftp makes, plus the round
     std::function<QString(const QString&)> localPath; // of a remote path
 };
 
@@ -54,8 +58,14 @@ bool AllArrived(const Site& site, const QString& folder)
     return QDir(site.localPath(folder)).entryList(QDir::Files).size() == fileCount;
 }
 
-// Our side: a watched folder gains 500 files, and one poll cycle sends them. Nanoseconds, or none.
-std::optional<qint64> Ours(const Site& site, QString& error)
+QString FileName(int i)
+{
+    return QStringLiteral("datei-%1.htm").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+// Our side: a watched folder gains 500 files in a subfolder of the round, and one poll cycle sends
+// them (making the remote subfolder). Nanoseconds, or none.
+std::optional<qint64> Ours(const Site& site, int round, QString& error)
 {
     EngineRig rig;
     rig.settings.setText(ServerName, site.address);
@@ -63,6 +73,7 @@ std::optional<qint64> Ours(const Site& site, QString& error)
     rig.settings.setText(Password, site.password);
     rig.settings.setText(RemoteDir, site.oursFolder);
     rig.settings.setSwitch(Switch::Passiv, true);
+    rig.settings.setSwitch(Switch::MkDirs, true);
     rig.settings.setTlsMode(site.caFile.isEmpty() ? 0 : 1);
     rig.engine.transferJob().setCaFile(site.caFile);
     // Binary, as lftp sends them.
@@ -72,14 +83,14 @@ std::optional<qint64> Ours(const Site& site, QString& error)
         error = QStringLiteral("monitoring did not start");
         return std::nullopt;
     }
+    const QString subfolder = QStringLiteral("runde-") + QString::number(round);
     for (int i = 0; i < fileCount; ++i)
-        rig.watchedFile(QStringLiteral("datei-%1.htm").arg(i, 3, 10, QLatin1Char('0')),
-                        QByteArray(fileSize, char('a' + i % 26)));
+        rig.watchedFile(subfolder + QLatin1Char('/') + FileName(i), QByteArray(fileSize, char('a' + i % 26)));
     QElapsedTimer clock;
     clock.start();
     rig.cycle().PollFileSystem();
     const qint64 elapsed = clock.nsecsElapsed();
-    if (!AllArrived(site, site.oursFolder)) {
+    if (!AllArrived(site, site.oursFolder + QLatin1Char('/') + subfolder)) {
         error = QStringLiteral("not all files arrived: ") + rig.logTexts().join(QLatin1Char('\n')).right(500);
         return std::nullopt;
     }
@@ -87,12 +98,12 @@ std::optional<qint64> Ours(const Site& site, QString& error)
 }
 
 // The reference: lftp mirrors the same kind of folder over one connection.
-std::optional<qint64> Lftp(const Site& site, QString& error)
+std::optional<qint64> Lftp(const Site& site, int round, QString& error)
 {
     TempTree local;
     for (int i = 0; i < fileCount; ++i)
-        local.file(QStringLiteral("quelle/datei-%1.htm").arg(i, 3, 10, QLatin1Char('0')),
-                   QByteArray(fileSize, char('a' + i % 26)));
+        local.file(QStringLiteral("quelle/") + FileName(i), QByteArray(fileSize, char('a' + i % 26)));
+    const QString target = site.lftpFolder + QLatin1Char('-') + QString::number(round);
     const QString tls = site.caFile.isEmpty()
                             ? QStringLiteral("set ftp:ssl-allow no; ")
                             : QStringLiteral("set ftp:ssl-force true; set ftp:ssl-protect-data true; "
@@ -100,7 +111,7 @@ std::optional<qint64> Lftp(const Site& site, QString& error)
                                   .arg(site.caFile);
     const QString script =
         tls + QStringLiteral("set net:max-retries 1; mirror -R --parallel=1 \"%1\" %2; quit")
-                  .arg(local.path(QStringLiteral("quelle")), site.lftpFolder);
+                  .arg(local.path(QStringLiteral("quelle")), target);
     QElapsedTimer clock;
     clock.start();
     QProcess lftp;
@@ -112,27 +123,35 @@ std::optional<qint64> Lftp(const Site& site, QString& error)
         return std::nullopt;
     }
     const qint64 elapsed = clock.nsecsElapsed();
-    if (!AllArrived(site, site.lftpFolder)) {
+    if (!AllArrived(site, target)) {
         error = QStringLiteral("not all of lftp's files arrived");
         return std::nullopt;
     }
     return elapsed;
 }
 
-// Both sides against one site; false when either failed.
+// Both sides against one site, taking turns; false when either failed.
 bool Compare(const char* condition, const Site& site, bool& met)
 {
-    QString error;
-    const std::optional<qint64> ours = Ours(site, error);
-    const std::optional<qint64> lftp = ours ? Lftp(site, error) : std::nullopt;
-    if (!ours || !lftp) {
-        Fail(error);
-        return false;
+    std::printf("%s, best of %d rounds each:\n", condition, rounds);
+    qint64 oursBest = std::numeric_limits<qint64>::max();
+    qint64 lftpBest = std::numeric_limits<qint64>::max();
+    for (int round = 1; round <= rounds; ++round) {
+        QString error;
+        const std::optional<qint64> ours = Ours(site, round, error);
+        const std::optional<qint64> lftp = ours ? Lftp(site, round, error) : std::nullopt;
+        if (!ours || !lftp) {
+            Fail(error);
+            return false;
+        }
+        std::printf("  round %d: ours %.1f, lftp %.1f files/s\n", round, FilesPerSecond(*ours),
+                    FilesPerSecond(*lftp));
+        oursBest = std::min(oursBest, *ours);
+        lftpBest = std::min(lftpBest, *lftp);
     }
-    const double oursRate = FilesPerSecond(*ours);
-    const double lftpRate = FilesPerSecond(*lftp);
+    const double oursRate = FilesPerSecond(oursBest);
+    const double lftpRate = FilesPerSecond(lftpBest);
     met = met && oursRate >= lftpRate;
-    std::printf("%s:\n", condition);
     std::printf("  ours (poll cycle, jobs, log): %8.1f files/s\n", oursRate);
     std::printf("  lftp mirror -R --parallel=1:  %8.1f files/s\n", lftpRate);
     std::printf("  ratio ours / lftp: %.2f (target: at least 1.00) %s\n", oursRate / lftpRate,

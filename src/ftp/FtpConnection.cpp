@@ -82,11 +82,16 @@ struct EasyDeleter
 {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
+struct MultiDeleter
+{
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
 struct ListDeleter
 {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 using CommandList = std::unique_ptr<curl_slist, ListDeleter>;
 
 bool GlobalInit()
@@ -373,7 +378,9 @@ bool IsBelow(const QString& folder)
 
 struct FtpConnection::State
 {
+    MultiHandle multi; // holds the connection between transfers; outlives the easy handle
     EasyHandle easy;
+    curl_socket_t controlSocket = CURL_SOCKET_BAD; // of the connection held
     FtpEndpoint endpoint;
     std::function<void()> pump;
     bool connected = false;          // a logged-in control connection is held
@@ -413,11 +420,9 @@ struct FtpConnection::State
             return false;
         if (endpoint.tls != TlsMode::None)
             return true; // TLS records can wait unread on a healthy connection; the login check catches it
-        curl_socket_t socket = CURL_SOCKET_BAD;
-        if (curl_easy_getinfo(easy.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
-            socket == CURL_SOCKET_BAD)
+        if (controlSocket == CURL_SOCKET_BAD)
             return false;
-        pollfd watched{socket, POLLIN, 0};
+        pollfd watched{controlSocket, POLLIN, 0};
         return ::poll(&watched, 1, 0) == 0;
     }
 
@@ -445,6 +450,7 @@ struct FtpConnection::State
     }
 
     FtpResult run(const Transfer& transfer);
+    CURLcode perform();
     FtpResult enterFolder(const QString& target, const FtpUpload* creation);
     FtpResult runWithOneReconnect(const std::function<FtpResult()>& attempt);
     FtpResult probeServerKey(FtpResult refused);
@@ -559,7 +565,7 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
 
     running = &control;
     sincePump.start();
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = perform();
     running = nullptr;
     lastVerb = control.lastVerb();
     if (entryPath.isEmpty()) {
@@ -601,6 +607,48 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
     // libcurl gives up a control connection after any failed transfer.
     dropConnection();
     return result;
+}
+
+// libcurl's own loop (curl_easy_perform) sleeps up to a second whenever a step is due but no
+// socket is to be watched, as after a passive-mode reply in libcurl 7.88: one file in ten waited a
+// second. This loop waits only for what libcurl names, and goes on at once otherwise.
+CURLcode FtpConnection::State::perform()
+{
+    if (!multi)
+        multi.reset(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    int running = 0;
+    CURLMcode status = curl_multi_perform(multi.get(), &running);
+    while (status == CURLM_OK && running > 0) {
+        long dueMs = -1;
+        fd_set readable;
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&readable);
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        int highestSocket = -1;
+        if (curl_multi_timeout(multi.get(), &dueMs) != CURLM_OK ||
+            curl_multi_fdset(multi.get(), &readable, &writable, &failed, &highestSocket) != CURLM_OK)
+            break;
+        // No socket to watch: only a short pause, so that a state that does not move cannot spin.
+        const long longestMs = highestSocket < 0 ? 1L : 1000L;
+        const long waitMs = dueMs < 0 ? longestMs : std::min(dueMs, longestMs);
+        status = curl_multi_poll(multi.get(), nullptr, 0, int(waitMs), nullptr);
+        if (status == CURLM_OK)
+            status = curl_multi_perform(multi.get(), &running);
+    }
+    CURLcode code = status == CURLM_OK ? CURLE_OK : CURLE_OUT_OF_MEMORY;
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get())
+            code = message->data.result;
+    // Asked while the handle is still in the multi handle: afterwards libcurl no longer knows.
+    if (curl_easy_getinfo(easy.get(), CURLINFO_ACTIVESOCKET, &controlSocket) != CURLE_OK)
+        controlSocket = CURL_SOCKET_BAD;
+    curl_multi_remove_handle(multi.get(), easy.get());
+    return code;
 }
 
 FtpResult FtpConnection::State::enterFolder(const QString& target, const FtpUpload* creation)
@@ -819,8 +867,10 @@ void FtpConnection::cancel()
 void FtpConnection::close()
 {
     State& s = *m_state;
-    // The handle's cleanup says QUIT on a connection still open.
+    // The multi handle's cleanup says QUIT on a connection still open.
     s.easy.reset();
+    s.multi.reset();
+    s.controlSocket = CURL_SOCKET_BAD;
     s.dropConnection();
     s.entryPath.clear();
     s.deleteBeforeRename = false;
