@@ -817,6 +817,10 @@ FtpResult FtpConnection::upload(const FtpUpload& request)
         FtpResult result = s.run(store);
         if (typeChange && s.connected)
             s.asciiType = !request.binary;
+        const auto renaming = [&s] { return s.lastVerb == "RNFR" || s.lastVerb == "RNTO"; };
+        // Failed while renaming, after the target was deleted: the temporary file is the only
+        // complete copy left, and it stays for the next try.
+        bool targetDeleted = s.deleteBeforeRename && renaming();
         const std::optional<QStringList> back = s.route(request.remoteFolder);
         if (!result && request.viaTemporaryName && !s.deleteBeforeRename &&
             result.error == FtpError::Refused && s.lastVerb == "RNTO" && back) {
@@ -827,9 +831,11 @@ FtpResult FtpConnection::upload(const FtpUpload& request)
                 s.deleteBeforeRename = true;
                 s.folder = request.remoteFolder;
                 result = again;
+            } else {
+                targetDeleted = renaming();
             }
         }
-        if (!result && request.viaTemporaryName)
+        if (!result && request.viaTemporaryName && !targetDeleted)
             s.removeQuietly(request.remoteFolder, target);
         return result;
     });

@@ -178,6 +178,31 @@ bool HasIpv6Loopback()
     return ok;
 }
 
+FtpEndpoint EndpointOf(const FtpTestServer& server)
+{
+    return Endpoint(server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), false,
+                    testTimeouts);
+}
+
+// Starts a server that refuses renames as asked, its "/web" holding "alt" under each of the old
+// names; the local path of "/web", or none.
+std::optional<QString> StartRefusingRenames(FtpTestServer& server, FtpTestServer::RenameRefusal refusal,
+                                            const QStringList& oldNames)
+{
+    server.setQuirks({.refuseRename = refusal});
+    if (!server.start())
+        return std::nullopt;
+    const QString folder = server.localPath(QStringLiteral("/web"));
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    for (const QString& name : oldNames) {
+        QFile old(folder + QLatin1Char('/') + name);
+        if (!old.open(QIODevice::WriteOnly) || old.write("alt") != 3)
+            return std::nullopt;
+    }
+    return folder;
+}
+
 } // namespace
 
 // One FTP operation, as a column of a test table.
@@ -241,6 +266,8 @@ private slots:
     void temporaryUploadIsListedOnlyWhole_data();
     void temporaryUploadIsListedOnlyWhole();
     void refusedRenameOverTargetDeletesFirst();
+    void refusedRenameKeepsTheOnlyNewCopy_data();
+    void refusedRenameKeepsTheOnlyNewCopy();
     void missingSubfoldersAreMade_data();
     void missingSubfoldersAreMade();
     void temporaryNames_data();
@@ -1235,22 +1262,16 @@ void TestFtpConnection::temporaryUploadIsListedOnlyWhole()
 void TestFtpConnection::refusedRenameOverTargetDeletesFirst()
 {
     FtpTestServer refusing;
-    refusing.setQuirks({.refuseRenameOver = true});
-    QVERIFY2(refusing.start(), qPrintable(refusing.errorText()));
-    const QString folder = refusing.localPath(QStringLiteral("/web"));
-    QVERIFY(QDir().mkpath(folder));
     const QStringList names{QStringLiteral("eins.htm"), QStringLiteral("zwei.htm"),
                             QStringLiteral("drei.htm")};
-    for (const QString& name : names.first(2)) {
-        QFile old(folder + QLatin1Char('/') + name);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("alt");
-    }
+    const std::optional<QString> web =
+        StartRefusingRenames(refusing, FtpTestServer::RenameRefusal::OntoExisting, names.first(2));
+    QVERIFY2(web, qPrintable(refusing.errorText()));
+    const QString& folder = *web;
 
     // One cycle: two changed files, then a new one, over one connection.
     FtpConnection connection;
-    connection.setEndpoint(Endpoint(refusing.serverAddress(), FtpTestServer::user(),
-                                    FtpTestServer::password(), false, testTimeouts));
+    connection.setEndpoint(EndpointOf(refusing));
     QList<qsizetype> marks;
     for (const QString& name : names) {
         marks.append(refusing.commandLog().size());
@@ -1286,6 +1307,39 @@ void TestFtpConnection::refusedRenameOverTargetDeletesFirst()
     }
     // Learnt for the connection: the later files need no login of their own.
     QVERIFY(refusing.commandsSince(marks[1], QStringLiteral("USER")).isEmpty());
+}
+
+void TestFtpConnection::refusedRenameKeepsTheOnlyNewCopy_data()
+{
+    QTest::addColumn<bool>("targetExisted");
+    QTest::newRow("changed file: deleted on the way") << true;
+    QTest::newRow("new file") << false;
+}
+
+void TestFtpConnection::refusedRenameKeepsTheOnlyNewCopy()
+{
+    QFETCH(bool, targetExisted);
+    FtpTestServer refusing;
+    const QString name = QStringLiteral("seite.htm");
+    const std::optional<QString> web = StartRefusingRenames(
+        refusing, FtpTestServer::RenameRefusal::Every, targetExisted ? QStringList{name} : QStringList());
+    QVERIFY2(web, qPrintable(refusing.errorText()));
+    const QString& folder = *web;
+
+    FtpConnection connection;
+    connection.setEndpoint(EndpointOf(refusing));
+    FtpUpload request = uploadOf(name, "neu", QStringLiteral("/web"));
+    request.viaTemporaryName = true;
+    const FtpResult result = connection.upload(request);
+    QCOMPARE(result.error, FtpError::Refused);
+
+    // The old copy went while the server was asked to delete before renaming; the new one then
+    // stays under its temporary name for the next try, instead of the server holding neither.
+    const QStringList expected =
+        targetExisted ? QStringList{FtpConnection::temporaryName(name)} : QStringList();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expected);
+    if (targetExisted)
+        QCOMPARE(ReadFile(folder + QLatin1Char('/') + expected.first()), QByteArray("neu"));
 }
 
 void TestFtpConnection::missingSubfoldersAreMade_data()

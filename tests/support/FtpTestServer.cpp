@@ -71,8 +71,10 @@ bool FtpTestServer::start()
             args << QStringLiteral("--max-per-address") << QString::number(m_quirks.maxPerAddress);
         if (m_quirks.dropAfterJob)
             args << QStringLiteral("--drop-after-job");
-        if (m_quirks.refuseRenameOver)
-            args << QStringLiteral("--refuse-rename-over");
+        if (m_quirks.refuseRename != RenameRefusal::None)
+            args << QStringLiteral("--refuse-rename")
+                 << (m_quirks.refuseRename == RenameRefusal::Every ? QStringLiteral("every")
+                                                                   : QStringLiteral("onto-existing"));
         args << QStringLiteral("--release-file") << releaseFile();
         args << QStringLiteral("--login-delay") << QString::number(m_quirks.loginDelaySeconds)
              << QStringLiteral("--reply-delay") << QString::number(m_quirks.replyDelayMilliseconds);

@@ -25,13 +25,19 @@ public:
     ~FtpTestServer();
 
     // Ways a real server behaves, set before start(); see ftp_test_server.py.
+    enum class RenameRefusal
+    {
+        None,
+        OntoExisting, // RNTO onto an existing file gets 550, as some servers do
+        Every         // every RNTO gets 550
+    };
     struct Quirks
     {
         int maxPerAddress = 0;     // 0: no limit
         bool dropAfterJob = false; // the next command after an upload or deletion gets "421 Timeout."
         double loginDelaySeconds = 0;
         int replyDelayMilliseconds = 0;
-        bool refuseRenameOver = false; // RNTO onto an existing file gets 550
+        RenameRefusal refuseRename = RenameRefusal::None;
     };
     void setQuirks(const Quirks& quirks) { m_quirks = quirks; }
 

@@ -16,8 +16,9 @@ It exits when its stdin is closed, so it never outlives the test that started it
                                      deletion with "421 Timeout." and closes the connection
                --login-delay S       waits S seconds before answering a password
                --reply-delay MS      waits MS milliseconds before every reply
-               --refuse-rename-over  answers RNTO onto an existing file with 550, as some
-                                     servers do
+               --refuse-rename onto-existing|every
+                                     answers RNTO onto an existing file (as some servers do),
+                                     or every RNTO, with 550
 --mode silent  accepts connections and never says a word; logs "(connection)" for each.
 --mode proxy   an HTTP proxy that only tunnels (CONNECT), logging each request line.
 """
@@ -213,9 +214,11 @@ def run_ftp(args):
             return super().ftp_STOR(file, mode)
 
         def ftp_RNTO(self, path):
-            if args.refuse_rename_over and self.fs.lexists(path):
+            if args.refuse_rename == "every" or (
+                args.refuse_rename == "onto-existing" and self.fs.lexists(path)
+            ):
                 self._rnfr = None
-                self.respond("550 Rename refused: the target exists.")
+                self.respond("550 Rename refused.")
                 return None
             return super().ftp_RNTO(path)
 
@@ -245,7 +248,7 @@ def main():
     parser.add_argument("--drop-after-job", action="store_true")
     parser.add_argument("--login-delay", type=float, default=0)
     parser.add_argument("--reply-delay", type=float, default=0)
-    parser.add_argument("--refuse-rename-over", action="store_true")
+    parser.add_argument("--refuse-rename", choices=["onto-existing", "every"])
     parser.add_argument("--release-file")
     args = parser.parse_args()
 
