@@ -146,16 +146,16 @@ int ApplicationShell::run(const QStringList& arguments)
     // Two programs on one file would transfer every file twice and log every line twice.
     const QString named = NamedDefinitionFile(arguments);
     const QString file = named.isEmpty() ? m_definitions.DefaultDefinitionFile() : named;
-    m_instance = std::make_unique<SingleInstance>(file);
-    if (!m_instance->claim()) {
-        if (!m_instance->askHolderToShow())
+    auto instance = std::make_unique<SingleInstance>(file);
+    if (!instance->claim()) {
+        if (!instance->askHolderToShow())
             MessageBoxes::information(nullptr,
                                       QStringLiteral("Die Definitionsdatei\n\n") + file +
                                           QStringLiteral("\n\nwird bereits von einem anderen "
                                                          "FTP-Ladewart (ftp-ladewart-watch) überwacht."));
         return 0;
     }
-    connect(m_instance.get(), &SingleInstance::showRequested, m_window.get(), &MainWindow::showMainWindow);
+    hold(std::move(instance));
     start(arguments);
     // The exit that ended the program then only left the message box's own loop.
     if (m_unloaded)
@@ -248,11 +248,15 @@ bool ApplicationShell::mayUse(const QString& file)
         return false;
     }
     // The lock moves to the new file; before run() there is none to move.
-    if (m_instance) {
-        connect(next.get(), &SingleInstance::showRequested, m_window.get(), &MainWindow::showMainWindow);
-        m_instance = std::move(next);
-    }
+    if (m_instance)
+        hold(std::move(next));
     return true;
+}
+
+void ApplicationShell::hold(std::unique_ptr<SingleInstance> instance)
+{
+    connect(instance.get(), &SingleInstance::showRequested, m_window.get(), &MainWindow::showMainWindow);
+    m_instance = std::move(instance);
 }
 
 void ApplicationShell::ShowStatus(WatchStatus status)

@@ -100,6 +100,8 @@ protected:
 private:
     // One program per definition file: false, with a message, while another program runs on file.
     bool mayUse(const QString& file);
+    // Keeps the lock on the current file; a second start on it brings the window forward.
+    void hold(std::unique_ptr<SingleInstance> instance);
     // Window icon, tray picture and the tip of caption and status.
     void ShowStatus(WatchStatus status);
 

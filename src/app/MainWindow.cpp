@@ -150,6 +150,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::BuildToolbar()
 {
     auto* bar = new QToolBar;
+    m_toolbar = bar;
     bar->setObjectName(QStringLiteral("Toolbar1"));
     bar->setMovable(false);
     bar->setFloatable(false);
@@ -436,7 +437,7 @@ void MainWindow::fitTo(const QRect& available)
     }
     if (!fits()) {
         m_pictures->hide();
-        findChild<QToolBar*>(QStringLiteral("Toolbar1"))->setIconSize(QSize(16, 16));
+        m_toolbar->setIconSize(QSize(16, 16));
         m_grid->setVerticalSpacing(2);
         m_grid->setContentsMargins(6, 2, 6, 2);
         centralWidget()->layout()->setContentsMargins(4, 2, 4, 2);
@@ -461,7 +462,7 @@ QLineEdit* MainWindow::FtpTB(int index) const
 
 QAction* MainWindow::toolbarButton(int position) const
 {
-    const QList<QAction*> actions = findChild<QToolBar*>(QStringLiteral("Toolbar1"))->actions();
+    const QList<QAction*> actions = m_toolbar->actions();
     return (position >= 1 && position <= actions.size()) ? actions[position - 1] : nullptr;
 }
 

@@ -16,6 +16,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QToolBar;
 class QLabel;
 class QLineEdit;
 
@@ -100,6 +101,7 @@ private:
     QComboBox* m_tlsList = nullptr;
     QLabel* m_statusText = nullptr;
     QGridLayout* m_grid = nullptr;
+    QToolBar* m_toolbar = nullptr;
     QWidget* m_pictures = nullptr;
     QPointer<QWidget> m_focusWhileDisabled;
     bool m_unloading = false;

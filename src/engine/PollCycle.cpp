@@ -316,8 +316,13 @@ bool PollCycle::UploadPhase()
     m_uploadedTargets.clear();
     // Folders with a retry due are looked at even when nothing in them changed.
     QSet<QString> compared = m_compared;
-    for (auto retry = m_retries.cbegin(); retry != m_retries.cend(); ++retry)
-        compared.insert(retry->folder);
+    for (auto retry = m_retries.begin(); retry != m_retries.end(); ++retry) {
+        retry->seen = false;
+        QString folder;
+        QString name;
+        SplitPath(retry.key(), folder, name);
+        compared.insert(folder);
+    }
     for (const FolderPair& pair : PairFolders(m_previous, m_current, compared, PairOrder::Current)) {
         SnapshotIndex previous(m_previous.FilePaths, pair.previousBegin, pair.previousEnd);
         for (qsizetype i = pair.currentBegin; i < pair.currentEnd; ++i) {
@@ -345,6 +350,7 @@ bool PollCycle::RetryDue(const QString& path)
     const auto retry = m_retries.find(path);
     if (retry == m_retries.end())
         return false;
+    retry->seen = true;
     if (retry->cyclesToWait == 0)
         return true;
     --retry->cyclesToWait;
@@ -362,19 +368,16 @@ void PollCycle::NoteUpload(const QString& path, JobOutcome outcome)
     const int interval = IntervalSecondsAt(m_settings.interval());
     const int longest = qMax(0, longestRetryPauseSeconds / qMax(1, interval) - 1);
     Retry& retry = m_retries[path];
-    QString name;
-    SplitPath(path, retry.folder, name);
+    retry.seen = true;
     retry.cyclesToWait = qMin(longest, (1 << qMin(retry.failures, 16)) - 1);
     ++retry.failures;
 }
 
 void PollCycle::ForgetVanishedRetries()
 {
-    if (m_retries.isEmpty())
-        return;
-    const QSet<QString> present(m_current.FilePaths.begin(), m_current.FilePaths.end());
+    // The upload phase walks every retry's folder, so it met each file that is still there.
     for (auto retry = m_retries.begin(); retry != m_retries.end();)
-        retry = present.contains(retry.key()) ? std::next(retry) : m_retries.erase(retry);
+        retry = retry->seen ? std::next(retry) : m_retries.erase(retry);
 }
 
 bool PollCycle::DeletePhase()

@@ -145,7 +145,7 @@ private:
     {
         int failures = 0;
         int cyclesToWait = 0;
-        QString folder; // with its final separator, as the scan names folders
+        bool seen = false; // met by the running upload phase, so the file is still there
     };
     QHash<QString, Retry> m_retries; // local paths whose upload failed
 };

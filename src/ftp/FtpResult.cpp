@@ -80,8 +80,6 @@ QString MessageFor(int number)
     return {};
 }
 
-constexpr int RefusedNumber = 12003;
-
 } // namespace
 
 int FtpResult::errorNumber() const
@@ -117,7 +115,7 @@ QString FtpErrorText(int errorNumber, const QString& operation, const QString& l
 {
     QString text = operation + QStringLiteral(" error code: ") + QString::number(errorNumber) +
                    QStringLiteral(" Message: ") + CutAtNul(MessageFor(errorNumber));
-    if (errorNumber == RefusedNumber)
+    if (errorNumber == InfoFor(FtpError::Refused).number)
         text += QStringLiteral("\r\n") + CutAtNul(lastReply);
     return text;
 }
