@@ -2,6 +2,7 @@
 
 #include "engine/FolderPairs.h"
 #include "engine/FolderScanner.h"
+#include "engine/ServerNames.h"
 #include "engine/SnapshotIndex.h"
 #include "engine/TransferFilters.h"
 #include "engine/TransferJob.h"
@@ -14,6 +15,9 @@
 #include "util/PathHelpers.h"
 #include "util/TimeText.h"
 
+#include <QDir>
+
+#include <algorithm>
 #include <chrono>
 
 namespace ladewart {
@@ -26,9 +30,6 @@ constexpr qsizetype MassDeletionMinimum = 20;
 // Notifications can miss what no notification is sent for (a file system that sends none for some
 // changes); a whole scan at this distance at the latest catches it.
 constexpr qint64 WholeScanIntervalMs = 10 * 60 * 1000;
-
-// A failed upload is tried again at most this far apart.
-constexpr int longestRetryPauseSeconds = 300;
 
 qint64 SteadyMilliseconds()
 {
@@ -49,6 +50,24 @@ QString ReadableAgainText(const QString& folder)
 }
 
 } // namespace
+
+// One transfer a cycle means to carry out, and what stays owed for its file when it is not.
+struct PollCycle::Step
+{
+    ChangeRecord change;
+    PendingTransfer owed;
+};
+
+// What a cycle found to do, in the order it does it.
+struct PollCycle::CyclePlan
+{
+    QList<Step> uploads;       // in the order of the current scan
+    QList<Step> deletions;     // in the order of the previous scan, then those owed or held before
+    QList<Step> laterUploads;  // need a vanished file or folder of the server out of their way
+    qsizetype serverFiles = 0; // the files on the server as far as is known, for the mass check
+    bool heldBefore = false;   // some of the deletions were held already and not confirmed
+    QSet<QString> met;         // the files with a transfer owed that the walks came across
+};
 
 PollCycle::PollCycle(WatchSettings& settings, TransferJob& job, UserInterface& ui, ActivityLog& log,
                      EventPump& pump)
@@ -108,15 +127,36 @@ bool PollCycle::Prime()
     // A failed scan must never serve as a baseline: against an empty one every file would be new,
     // and against an old one taken with other settings files would count as vanished.
     m_previous.clear();
+    const QString root = m_settings.watchedFolder();
     if (m_useNotifications)
-        m_notifications.restart(m_settings.watchedFolder());
+        m_notifications.restart(root);
     m_watchLimitLogged = false;
     m_undecodable.clear();
-    m_held.clear();
+    m_clashesLogged.clear();
     m_declinedHold = -1;
-    m_retries.clear();
-    if (m_settings.resume() && ResumeFromState())
+    std::optional<TransferredState> state = loadState();
+    // What failed or was held stays owed whether or not the changes made meanwhile are looked for:
+    // the server still lacks it. Switched on, it is due at once.
+    m_owed.restore(state ? state->pending : PendingTransfers());
+    if (state) {
+        QSet<QString> held(m_held.cbegin(), m_held.cend());
+        for (const QString& path : std::as_const(state->heldDeletions)) {
+            if (!held.contains(path))
+                m_held.append(path);
+            held.insert(path);
+        }
+    }
+    m_owed.keepWithin(root, m_settings.noSubDir());
+    m_held.removeIf(
+        [&](const QString& path) { return !OwedTransfers::isWithin(path, root, m_settings.noSubDir()); });
+    // The state of a scan with other settings would make files new or vanished that are neither.
+    if (m_settings.resume() && state && state->excludeSubfolders == m_settings.noSubDir()) {
+        // The first due tick scans the whole tree and compares it with what was transferred last time.
+        m_previous = std::move(state->snapshot);
+        m_hasBaseline = true;
+        m_scanWhole = true;
         return true;
+    }
     m_hasBaseline = ScanWhole(fresh);
     m_previous = fresh;
     m_scanWhole = !m_hasBaseline;
@@ -125,22 +165,30 @@ bool PollCycle::Prime()
     return m_hasBaseline;
 }
 
-bool PollCycle::ResumeFromState()
+std::optional<TransferredState> PollCycle::loadState()
 {
     if (m_state.file().isEmpty())
-        return false;
-    std::optional<TransferredState> state = m_state.load();
-    // The state of another folder, or of a scan with other settings, would make files new or vanished
-    // that are neither.
-    if (!state || state->root != m_settings.watchedFolder() ||
-        state->excludeSubfolders != m_settings.noSubDir())
-        return false;
-    // The first due tick scans the whole tree and compares it with what was transferred last time.
-    m_previous = std::move(state->snapshot);
-    m_held = state->heldDeletions;
-    m_hasBaseline = true;
-    m_scanWhole = true;
-    return true;
+        return std::nullopt;
+    LoadedState loaded = m_state.load();
+    reportStateProblem(loaded.problem);
+    // The state of another folder names files that are not watched now.
+    if (!loaded.state || loaded.state->root != m_settings.watchedFolder())
+        return std::nullopt;
+    return std::move(loaded.state);
+}
+
+void PollCycle::reportStateProblem(StateProblem problem)
+{
+    // A dry run writes no new one; and once until a new one has been written.
+    if (problem == StateProblem::None || !KeepsState() || m_stateProblemLogged)
+        return;
+    m_stateProblemLogged = true;
+    const QString what = problem == StateProblem::Missing ? QStringLiteral(" fehlt")
+                         : problem == StateProblem::OtherVersion
+                             ? QStringLiteral(" stammt von einer anderen Programmversion")
+                             : QStringLiteral(" nicht lesbar");
+    m_log.WriteLog(QStringLiteral("Übertragungsstand ") + m_state.file() + what +
+                   QStringLiteral(", neuer Stand wird angelegt"));
 }
 
 bool PollCycle::KeepsState() const
@@ -150,13 +198,14 @@ bool PollCycle::KeepsState() const
 
 TransferredState PollCycle::StateNow() const
 {
-    return {m_settings.watchedFolder(), m_settings.noSubDir(), m_previous, m_held};
+    return {m_settings.watchedFolder(), m_settings.noSubDir(), m_previous, m_held, m_owed.records()};
 }
 
 void PollCycle::NoteStateWritten(bool written)
 {
     if (written) {
         m_stateFailureLogged = false;
+        m_stateProblemLogged = false;
         return;
     }
     if (!m_stateFailureLogged)
@@ -177,14 +226,28 @@ void PollCycle::RunCycle()
         Prime();
         return;
     }
-    const bool kept = Scan(m_current) && UploadPhase() && DeletePhase();
-    m_scanWhole = !kept;
-    if (!kept)
+    if (!Scan(m_current)) {
+        m_scanWhole = true;
         return;
-    m_previous = m_current;
-    // Only what changed is written, and only in the folders the cycle compared: an idle tick writes nothing.
+    }
+    CyclePlan plan;
+    bool kept = planUploads(plan) && planDeletions(plan);
+    if (kept) {
+        passOverNameClashes(plan);
+        orderAroundVanished(plan);
+        kept = carryOut(plan);
+    } else {
+        // Cut short while it looked: what it found stays owed all the same.
+        for (const QList<Step>* steps : {&plan.uploads, &plan.deletions})
+            transferEach(*steps, false);
+    }
+    m_scanWhole = !kept;
+    if (kept)
+        m_previous = m_current;
+    // Only what changed is written, and only in the folders the cycle compared: an idle tick writes
+    // nothing. A cycle cut short keeps its baseline and writes what it left owed.
     if (KeepsState())
-        NoteStateWritten(m_state.save(StateNow(), m_compared));
+        NoteStateWritten(m_state.save(StateNow(), kept ? m_compared : QSet<QString>()));
 }
 
 bool PollCycle::Scan(FolderSnapshot& snapshot)
@@ -311,80 +374,65 @@ void PollCycle::ReportUnreadable(const ScanResult& result, const FolderSnapshot&
     }
 }
 
-bool PollCycle::UploadPhase()
+bool PollCycle::underUnreadable(const QString& path) const
 {
-    m_uploadedTargets.clear();
-    // Folders with a retry due are looked at even when nothing in them changed.
-    QSet<QString> compared = m_compared;
-    for (auto retry = m_retries.begin(); retry != m_retries.end(); ++retry) {
-        retry->seen = false;
-        QString folder;
-        QString name;
-        SplitPath(retry.key(), folder, name);
-        compared.insert(folder);
+    for (auto it = m_unreadable.cbegin(); it != m_unreadable.cend(); ++it) {
+        if (path.startsWith(it.key()))
+            return true;
     }
+    return false;
+}
+
+bool PollCycle::planUploads(CyclePlan& plan)
+{
+    // Folders with a transfer owed are looked at even when nothing in them changed; those that
+    // cannot be read keep what they owe until they can.
+    QSet<QString> compared = m_compared;
+    for (auto it = m_owed.records().cbegin(); it != m_owed.records().cend(); ++it) {
+        if (!underUnreadable(it.key()))
+            compared.insert(it.key().left(it.key().lastIndexOf(QDir::separator()) + 1));
+    }
+    plan.serverFiles = m_previous.size();
     for (const FolderPair& pair : PairFolders(m_previous, m_current, compared, PairOrder::Current)) {
         SnapshotIndex previous(m_previous.FilePaths, pair.previousBegin, pair.previousEnd);
         for (qsizetype i = pair.currentBegin; i < pair.currentEnd; ++i) {
             m_pump.PumpEvents(0);
             if (m_abandon)
                 return false;
-            const qsizetype expected = i - pair.currentBegin + pair.previousBegin;
-            const qsizetype partner = previous.find(m_current.FilePaths.at(i), expected);
-            const bool unchanged =
-                partner >= 0 && m_previous.FileTimes.at(partner) == m_current.FileTimes.at(i);
-            if (unchanged && !RetryDue(m_current.FilePaths.at(i)))
+            const QString& path = m_current.FilePaths.at(i);
+            const qint64 time = m_current.FileTimes.at(i);
+            const qsizetype partner = previous.find(path, i - pair.currentBegin + pair.previousBegin);
+            const bool unchanged = partner >= 0 && m_previous.FileTimes.at(partner) == time;
+            const std::optional<PendingTransfer> owed = m_owed.isEmpty() ? std::nullopt : m_owed.find(path);
+            if (!owed) {
+                // A file of the baseline was transferred before (or was there when monitoring began).
+                if (!unchanged)
+                    addStep(plan.uploads, path, TransferKind::Upload, {Owed::Upload, 0, partner >= 0});
                 continue;
+            }
+            plan.met.insert(path);
+            if (owed->what == Owed::Deletion) {
+                // Back before its deletion got through: the server still holds the version it had.
+                m_owed.remove(path);
+                if (owed->serverTime != time)
+                    addStep(plan.uploads, path, TransferKind::Upload, {Owed::Upload, 0, true});
+                continue;
+            }
+            if (!owed->onServer && partner >= 0)
+                --plan.serverFiles;
             if (!unchanged) // a new version starts with a clean record
-                m_retries.remove(m_current.FilePaths.at(i));
-            if (!Transfer(m_current.FilePaths.at(i), TransferKind::Upload))
-                return false;
+                addStep(plan.uploads, path, TransferKind::Upload, {Owed::Upload, 0, owed->onServer});
+            else if (m_owed.takeTurn(path))
+                addStep(plan.uploads, path, TransferKind::Upload, *owed);
         }
     }
-    ForgetVanishedRetries();
     return true;
 }
 
-bool PollCycle::RetryDue(const QString& path)
-{
-    const auto retry = m_retries.find(path);
-    if (retry == m_retries.end())
-        return false;
-    retry->seen = true;
-    if (retry->cyclesToWait == 0)
-        return true;
-    --retry->cyclesToWait;
-    return false;
-}
-
-void PollCycle::NoteUpload(const QString& path, JobOutcome outcome)
-{
-    if (outcome != JobOutcome::Failed) {
-        m_retries.remove(path);
-        return;
-    }
-    // Pauses of 0, 1, 3, 7 ... cycles, up to a few minutes: a transient fault heals soon, a lasting
-    // one does not fill the log.
-    const int interval = IntervalSecondsAt(m_settings.interval());
-    const int longest = qMax(0, longestRetryPauseSeconds / qMax(1, interval) - 1);
-    Retry& retry = m_retries[path];
-    retry.seen = true;
-    retry.cyclesToWait = qMin(longest, (1 << qMin(retry.failures, 16)) - 1);
-    ++retry.failures;
-}
-
-void PollCycle::ForgetVanishedRetries()
-{
-    // The upload phase walks every retry's folder, so it met each file that is still there.
-    for (auto retry = m_retries.begin(); retry != m_retries.end();)
-        retry = retry->seen ? std::next(retry) : m_retries.erase(retry);
-}
-
-bool PollCycle::DeletePhase()
+bool PollCycle::planDeletions(CyclePlan& plan)
 {
     // Walked as a copy (shared, not duplicated): the baseline must not change under the loop.
     const FolderSnapshot previous = m_previous;
-    QStringList vanished;
     for (const FolderPair& pair : PairFolders(previous, m_current, m_compared, PairOrder::Previous)) {
         SnapshotIndex current(m_current.FilePaths, pair.currentBegin, pair.currentEnd);
         for (qsizetype j = pair.previousBegin; j < pair.previousEnd; ++j) {
@@ -393,43 +441,192 @@ bool PollCycle::DeletePhase()
             if (m_abandon)
                 return false;
             const QString& path = previous.FilePaths.at(j);
-            if (current.find(path, j - pair.previousBegin + pair.currentBegin) < 0 && IsDeletable(path))
-                vanished.append(path);
+            if (current.find(path, j - pair.previousBegin + pair.currentBegin) < 0)
+                planVanished(plan, path, previous.FileTimes.at(j));
         }
     }
+    const qsizetype found = plan.deletions.size();
+    // Owed for files that vanished at an earlier cycle, in a fixed order.
+    QStringList earlier;
+    for (auto it = m_owed.records().cbegin(); it != m_owed.records().cend(); ++it) {
+        if (!plan.met.contains(it.key()) && !underUnreadable(it.key()))
+            earlier.append(it.key());
+    }
+    earlier.sort();
+    for (const QString& path : std::as_const(earlier))
+        planVanished(plan, path, UnknownTime);
     // Deletions held at an earlier cycle come up again while their files are still missing.
-    qsizetype total = previous.size();
-    const QSet<QString> found(vanished.cbegin(), vanished.cend());
+    QSet<QString> planned;
+    for (const Step& step : std::as_const(plan.deletions))
+        planned.insert(step.change.localPath);
     for (const QString& path : std::as_const(m_held)) {
-        if (found.contains(path) || m_current.contains(path) || !IsDeletable(path))
-            continue;
-        vanished.append(path);
-        ++total;
+        if (planned.contains(path) ||
+            (!m_current.contains(path) &&
+             addStep(plan.deletions, path, TransferKind::Delete, {Owed::Deletion, 0, true})))
+            plan.heldBefore = true;
     }
-    if (HoldDeletions(vanished.size(), total)) {
-        m_held = vanished;
-        return true;
-    }
-    m_held.clear();
-    for (const QString& path : std::as_const(vanished)) {
-        if (!Transfer(path, TransferKind::Delete))
-            return false;
-    }
+    // What vanished before this cycle's baseline was taken is on the server still.
+    plan.serverFiles += plan.deletions.size() - found;
     return true;
 }
 
-bool PollCycle::IsDeletable(const QString& path) const
+void PollCycle::planVanished(CyclePlan& plan, const QString& path, qint64 time)
 {
-    return IsKnownFileType(m_settings, path) && IsNotIgnored(m_settings, path);
+    const std::optional<PendingTransfer> owed = m_owed.isEmpty() ? std::nullopt : m_owed.find(path);
+    if (!owed) {
+        addStep(plan.deletions, path, TransferKind::Delete, {Owed::Deletion, 0, true, time});
+        return;
+    }
+    plan.met.insert(path);
+    if (owed->what == Owed::Deletion) {
+        if (m_owed.takeTurn(path))
+            addStep(plan.deletions, path, TransferKind::Delete, *owed);
+        return;
+    }
+    // An upload owed for a file that is gone: the server's earlier version goes as well. One that
+    // never got through left nothing under the file's name (a safe upload removes its temporary
+    // file), so there is nothing to delete.
+    if (owed->onServer)
+        addStep(plan.deletions, path, TransferKind::Delete, {Owed::Deletion, 0, true});
+    else
+        m_owed.remove(path);
 }
 
-bool PollCycle::HoldDeletions(qsizetype count, qsizetype total)
+bool PollCycle::addStep(QList<Step>& steps, const QString& path, TransferKind kind,
+                        const PendingTransfer& owed)
 {
+    const std::optional<TransferMode> mode = IsKnownFileType(m_settings, path);
+    if (mode && IsNotIgnored(m_settings, path)) {
+        ChangeRecord change = m_job.DescribeChange(path, kind, *mode);
+        // A watched folder that a server serves back holds our temporary names for a moment.
+        if (!FtpConnection::isTemporaryName(change.target.remoteName)) {
+            steps.append({std::move(change), owed});
+            return true;
+        }
+    }
+    // Not to be transferred (any more): nothing is owed for it.
+    m_owed.remove(path);
+    return false;
+}
+
+void PollCycle::passOverNameClashes(CyclePlan& plan)
+{
+    QStringList paths;
+    for (const Step& step : std::as_const(plan.deletions))
+        paths.append(step.change.localPath);
+    const QString root = m_settings.watchedFolder();
+    const bool foldsCase = m_settings.ulCase() != 0;
+    if ((plan.uploads.isEmpty() && plan.deletions.isEmpty()) ||
+        (!ServerNames::mayMeet(m_current.FilePaths, root, foldsCase) &&
+         !ServerNames::mayMeet(paths, root, foldsCase)))
+        return;
+    const auto serverPath = [this](const QString& path) {
+        return ServerNames::pathOf(m_job.MapToRemote(path));
+    };
+    ServerNames now(m_current, serverPath);
+    ServerNames before(m_previous, serverPath);
+    QList<Step> uploads;
+    QSet<QString> uploading;
+    for (const Step& step : std::as_const(plan.uploads)) {
+        const QString& path = step.change.localPath;
+        const QString holder = now.holder(ServerNames::pathOf(step.change.target));
+        if (holder.isEmpty() || holder == path) {
+            uploads.append(step);
+            uploading.insert(path);
+            continue;
+        }
+        m_owed.remove(path);
+        if (!m_clashesLogged.contains(path)) {
+            m_clashesLogged.insert(path);
+            m_log.WriteLog(QStringLiteral("Übersprungen (gleicher Name auf dem Server wie ") + holder +
+                           QStringLiteral("): ") + path);
+        }
+    }
+    QList<Step> deletions;
+    for (const Step& step : std::as_const(plan.deletions)) {
+        const QString name = ServerNames::pathOf(step.change.target);
+        const QString holder = now.holder(name);
+        if (holder.isEmpty()) {
+            deletions.append(step);
+            continue;
+        }
+        // Another local file still holds the name: its copy must stay. Unless it held the name
+        // already, the server's copy is the vanished file's, so the holder goes up in its place.
+        m_owed.remove(step.change.localPath);
+        if (!uploading.contains(holder) && before.holder(name) != holder) {
+            uploading.insert(holder);
+            addStep(uploads, holder, TransferKind::Upload, {Owed::Upload, 0, true});
+        }
+    }
+    plan.uploads = uploads;
+    plan.deletions = deletions;
+}
+
+void PollCycle::orderAroundVanished(CyclePlan& plan)
+{
+    if (plan.uploads.isEmpty() || plan.deletions.isEmpty())
+        return;
+    // A file replaced by a folder of its name, or a folder by a file: the server takes the new one
+    // only once the old one is out of the way.
+    QSet<QString> files;
+    QSet<QString> folders;
+    for (const Step& step : std::as_const(plan.deletions)) {
+        const QString path = ServerNames::pathOf(step.change.target);
+        files.insert(path);
+        for (const QString& folder : ServerNames::foldersAbove(path))
+            folders.insert(folder);
+    }
+    QList<Step> first;
+    for (const Step& step : std::as_const(plan.uploads)) {
+        const QString path = ServerNames::pathOf(step.change.target);
+        const QStringList above = ServerNames::foldersAbove(path);
+        const bool inTheWay = folders.contains(path) ||
+                              std::any_of(above.cbegin(), above.cend(),
+                                          [&](const QString& folder) { return files.contains(folder); });
+        (inTheWay ? plan.laterUploads : first).append(step);
+    }
+    plan.uploads = first;
+}
+
+bool PollCycle::carryOut(const CyclePlan& plan)
+{
+    const bool going = transferEach(plan.uploads, true);
+    if (going && HoldDeletions(plan)) {
+        m_held.clear();
+        for (const Step& step : plan.deletions) {
+            m_held.append(step.change.localPath);
+            m_owed.remove(step.change.localPath);
+        }
+        // What waits for a held deletion to clear its way waits with it.
+        transferEach(plan.laterUploads, false);
+        return true;
+    }
+    if (going)
+        m_held.clear();
+    return transferEach(plan.laterUploads, transferEach(plan.deletions, going));
+}
+
+bool PollCycle::transferEach(const QList<Step>& steps, bool going)
+{
+    for (const Step& step : steps) {
+        if (going)
+            going = Transfer(step);
+        else
+            m_owed.noteUnfinished(step.change.localPath, step.owed);
+    }
+    return going;
+}
+
+bool PollCycle::HoldDeletions(const CyclePlan& plan)
+{
+    const qsizetype count = plan.deletions.size();
+    const qsizetype total = plan.serverFiles;
     // More than half of what there was, and not a handful; or the whole watched folder empty, which
-    // is what an unmounted share or a mount race looks like.
+    // is what an unmounted share or a mount race looks like. A held set stays held until a person
+    // confirms it: files added meanwhile make it a smaller share, but no less a mass deletion.
     const bool mass = count >= MassDeletionMinimum && count * 2 > total;
     const bool emptied = count > 0 && m_current.size() == 0;
-    if ((!mass && !emptied) || m_allowMassDeletion) {
+    if ((!mass && !emptied && !plan.heldBefore) || m_allowMassDeletion) {
         m_declinedHold = -1;
         return false;
     }
@@ -449,38 +646,31 @@ bool PollCycle::HoldDeletions(qsizetype count, qsizetype total)
     return true;
 }
 
-bool PollCycle::Transfer(const QString& path, TransferKind kind)
+bool PollCycle::Transfer(const Step& step)
 {
-    const std::optional<TransferMode> mode = IsKnownFileType(m_settings, path);
-    if (!mode || !IsNotIgnored(m_settings, path))
-        return true;
-    const ChangeRecord change = m_job.DescribeChange(path, kind, *mode);
-    // A watched folder that a server serves back holds our temporary names for a moment.
-    if (FtpConnection::isTemporaryName(change.target.remoteName))
-        return true;
-    // With a name-case choice a renamed file can map to the very name just uploaded (A.htm and
-    // a.htm both become a.htm); deleting that would remove the file the folder still holds.
-    const QString remotePath = change.target.remoteFolder + QLatin1Char('/') + change.target.remoteName;
-    if (kind == TransferKind::Upload)
-        m_uploadedTargets.insert(remotePath);
-    else if (m_uploadedTargets.contains(remotePath))
-        return true;
+    const ChangeRecord& change = step.change;
     if (m_dryRun) {
         const QString line = QStringLiteral("Probelauf, nicht ausgeführt: ") + m_job.StartLine(change);
         m_ui.setStatusBarText(line);
         m_log.WriteLog(line);
+        m_owed.remove(change.localPath);
         return true;
     }
     const JobOutcome outcome = m_job.HandleChangedFile(change);
-    if (kind == TransferKind::Upload)
-        NoteUpload(path, outcome);
+    if (outcome == JobOutcome::Done)
+        m_owed.remove(change.localPath);
+    else if (outcome == JobOutcome::Failed)
+        m_owed.noteFailure(change.localPath, step.owed, IntervalSecondsAt(m_settings.interval()));
+    else
+        m_owed.noteUnfinished(change.localPath, step.owed);
     // As a window repaints after a transfer: a click or a stop request gets in before the next file.
     m_pump.processEvents();
     if (outcome == JobOutcome::Cancelled)
         return false;
     if (outcome == JobOutcome::Done || m_settings.ignoreErrors())
         return true;
-    // The stop clears the switch and the clock; the rest of this cycle is dropped and its scan not kept.
+    // The stop clears the switch and the clock; the rest of this cycle stays owed and its scan is
+    // not kept.
     if (onErrorStop)
         onErrorStop();
     return false;

@@ -1,9 +1,11 @@
 // One poll cycle: scan the watched folder, upload what is new or changed, delete on the server
-// what vanished, and keep the scan as the baseline of the next cycle.
+// what vanished, and keep the scan as the baseline of the next cycle. What failed, or was left
+// when a cycle was cut short, stays owed until it is done.
 #pragma once
 
 #include "engine/ChangeNotifications.h"
 #include "engine/FolderSnapshot.h"
+#include "engine/OwedTransfers.h"
 #include "engine/TransferredStateFile.h"
 #include "engine/UndecodableNames.h"
 
@@ -26,7 +28,6 @@ class UserInterface;
 class WatchSettings;
 struct ScanResult;
 enum class TransferKind : int;
-enum class JobOutcome;
 
 // Milliseconds on a clock that never goes back; tests move it by hand.
 using MonotonicClock = std::function<qint64()>;
@@ -43,7 +44,9 @@ public:
     void PollFileSystem();
 
     // Scans the watched folder into PreviousSnapshot with the cycle's own scan settings, so that only
-    // later changes count. False when the scan failed; there is then no baseline until one succeeds.
+    // later changes count (with "Resume", the state file's snapshot instead). What was owed or held
+    // when monitoring stopped or the program ended stays owed, "Resume" or not, and is due at the
+    // first cycle. False when the scan failed; there is then no baseline until one succeeds.
     bool Prime();
 
     bool HasBaseline() const { return m_hasBaseline; }
@@ -64,7 +67,8 @@ public:
     // Stops monitoring after an FTP error that is not ignored; the activation sets it.
     std::function<void()> onErrorStop;
 
-    // Deletions the last cycle held back as a mass deletion; they come up again at the next one.
+    // Deletions held back as a mass deletion; they stay held until a person confirms them (or their
+    // files come back) and come up again at every cycle.
     const QStringList& HeldDeletions() const { return m_held; }
     // Mass deletions go ahead without a question (the watcher's --allow-mass-delete).
     void setAllowMassDeletion(bool allow) { m_allowMassDeletion = allow; }
@@ -86,11 +90,15 @@ public:
     void setClock(MonotonicClock clock) { m_clock = std::move(clock); }
 
 private:
+    struct Step;
+    struct CyclePlan;
+
     void RunCycle();
     bool Scan(FolderSnapshot& snapshot);
     bool ScanWhole(FolderSnapshot& snapshot);
     bool ScanChanged(FolderSnapshot& snapshot, const QStringList& changed);
-    bool ResumeFromState();
+    std::optional<TransferredState> loadState();
+    void reportStateProblem(StateProblem problem);
     bool KeepsState() const;
     TransferredState StateNow() const;
     void NoteStateWritten(bool written);
@@ -98,16 +106,19 @@ private:
     void ReportWatchLimit();
     bool ScanSucceeded(const ScanResult& result);
     void ReportUnreadable(const ScanResult& result, const FolderSnapshot& scanned);
-    bool UploadPhase();
-    bool DeletePhase();
-    bool IsDeletable(const QString& path) const;
-    bool HoldDeletions(qsizetype count, qsizetype total);
-    bool Transfer(const QString& path, TransferKind kind);
-    // Failed uploads (while errors are ignored) are tried again at later cycles, with growing pauses,
-    // until they succeed or the file changes or vanishes.
-    bool RetryDue(const QString& path);
-    void NoteUpload(const QString& path, JobOutcome outcome);
-    void ForgetVanishedRetries();
+    bool underUnreadable(const QString& path) const;
+    bool planUploads(CyclePlan& plan);
+    bool planDeletions(CyclePlan& plan);
+    void planVanished(CyclePlan& plan, const QString& path, qint64 time);
+    // Adds the step when the file is one to transfer; otherwise forgets what was owed for it.
+    bool addStep(QList<Step>& steps, const QString& path, TransferKind kind, const PendingTransfer& owed);
+    void passOverNameClashes(CyclePlan& plan);
+    void orderAroundVanished(CyclePlan& plan);
+    bool carryOut(const CyclePlan& plan);
+    // Carries out steps while going; once not, what is left stays owed. Whether still going.
+    bool transferEach(const QList<Step>& steps, bool going);
+    bool HoldDeletions(const CyclePlan& plan);
+    bool Transfer(const Step& step);
     void ReleaseRequests();
 
     WatchSettings& m_settings;
@@ -130,24 +141,19 @@ private:
     TransferredStateFile m_state;
     bool m_dryRun = false;
     bool m_stateFailureLogged = false;
+    bool m_stateProblemLogged = false;
     ChangeNotifications m_notifications;
     UndecodableNames m_undecodable;
     MonotonicClock m_clock;
     std::optional<qint64> m_lastWholeScan; // on m_clock
     QSet<QString> m_compared;              // the folders the running cycle compares
     QHash<QString, QString> m_unreadable;  // folders below the watched one that could not be read
-    QStringList m_held;                    // deletions held back, still pending
+    QStringList m_held;                    // deletions held back until confirmed
     qsizetype m_declinedHold = -1;         // the number of held deletions a person declined
     int m_holding = 0;                     // cycles and held work running, nested
     QList<std::function<void()>> m_whenIdle;
-    QSet<QString> m_uploadedTargets; // remote paths the running cycle has uploaded
-    struct Retry
-    {
-        int failures = 0;
-        int cyclesToWait = 0;
-        bool seen = false; // met by the running upload phase, so the file is still there
-    };
-    QHash<QString, Retry> m_retries; // local paths whose upload failed
+    OwedTransfers m_owed;
+    QSet<QString> m_clashesLogged; // local files passed over for another's server name, logged once
 };
 
 } // namespace ladewart

@@ -12,23 +12,27 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 namespace ladewart {
 
 namespace {
 
 constexpr quint32 Magic = 0x464C5A53; // "FLZS"
-constexpr quint32 Version = 2;
+constexpr quint32 Version = 3;
+// Without pending transfers; still read.
+constexpr quint32 VersionWithoutPending = 2;
 // A small tree's journal may grow this far before it is folded: rewriting a small base after every
 // change would cost more disk writes than replaying a short journal.
 constexpr qint64 JournalFloorBytes = 64 * 1024;
 
 enum class Record : quint8
 {
-    Start = 1, // the generation of the base the journal belongs to
-    Files = 2, // a folder's own files
-    Order = 3, // the folders, in scan order
-    Held = 4,  // the held deletions
+    Start = 1,   // the generation of the base the journal belongs to
+    Files = 2,   // a folder's own files
+    Order = 3,   // the folders, in scan order
+    Held = 4,    // the held deletions
+    Pending = 5, // pending transfers gone, and those new or changed
 };
 
 // The files of one folder, without those of its subfolders.
@@ -37,6 +41,69 @@ struct OwnFiles
     QStringList paths;
     QList<qint64> times;
 };
+
+// Pending transfers as parallel lists, so that they stream like the snapshot does.
+struct PendingLists
+{
+    QStringList paths;
+    QList<quint8> owed;
+    QList<qint32> failures;
+    QList<bool> onServer;
+    QList<qint64> serverTimes;
+
+    void add(const QString& path, const PendingTransfer& transfer)
+    {
+        paths.append(path);
+        owed.append(quint8(transfer.what));
+        failures.append(transfer.failures);
+        onServer.append(transfer.onServer);
+        serverTimes.append(transfer.serverTime);
+    }
+
+    // False, leaving pending as it was, when the lists do not line up or name what this program
+    // does not know.
+    bool applyTo(PendingTransfers& pending) const
+    {
+        const qsizetype count = paths.size();
+        if (owed.size() != count || failures.size() != count || onServer.size() != count ||
+            serverTimes.size() != count)
+            return false;
+        for (qsizetype i = 0; i < count; ++i) {
+            if ((owed.at(i) != quint8(Owed::Upload) && owed.at(i) != quint8(Owed::Deletion)) ||
+                failures.at(i) < 0)
+                return false;
+        }
+        for (qsizetype i = 0; i < count; ++i)
+            pending.insert(paths.at(i),
+                           {Owed(owed.at(i)), failures.at(i), onServer.at(i), serverTimes.at(i)});
+        return true;
+    }
+};
+
+QDataStream& operator<<(QDataStream& out, const PendingLists& lists)
+{
+    return out << lists.paths << lists.owed << lists.failures << lists.onServer << lists.serverTimes;
+}
+
+QDataStream& operator>>(QDataStream& in, PendingLists& lists)
+{
+    return in >> lists.paths >> lists.owed >> lists.failures >> lists.onServer >> lists.serverTimes;
+}
+
+// In the order of their paths, so that equal states give equal files.
+PendingLists ListsOf(const PendingTransfers& pending, const std::function<bool(const QString&)>& wanted)
+{
+    QStringList paths;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        if (wanted(it.key()))
+            paths.append(it.key());
+    }
+    paths.sort();
+    PendingLists lists;
+    for (const QString& path : std::as_const(paths))
+        lists.add(path, pending.value(path));
+    return lists;
+}
 
 QByteArray Checksum(const QByteArray& payload)
 {
@@ -108,11 +175,15 @@ bool SameOwnFiles(const FolderSnapshot& a, qsizetype folderA, const FolderSnapsh
                       b.FileTimes.cbegin() + y.firstFile);
 }
 
-std::optional<TransferredState> ReadBase(const QString& file, quint64& generation)
+std::optional<TransferredState> ReadBase(const QString& file, quint64& generation, StateProblem& problem)
 {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    problem = StateProblem::Damaged;
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (!in.exists())
+            problem = StateProblem::Missing;
         return std::nullopt;
+    }
     QDataStream stream(&in);
     stream.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0;
@@ -120,8 +191,12 @@ std::optional<TransferredState> ReadBase(const QString& file, quint64& generatio
     TransferredState state;
     qint64 folders = 0;
     stream >> magic >> version;
-    if (magic != Magic || version != Version)
+    if (stream.status() != QDataStream::Ok || magic != Magic)
         return std::nullopt;
+    if (version != Version && version != VersionWithoutPending) {
+        problem = StateProblem::OtherVersion;
+        return std::nullopt;
+    }
     stream >> generation >> state.root >> state.excludeSubfolders >> state.snapshot.FilePaths >>
         state.snapshot.FileTimes >> folders;
     const qsizetype files = state.snapshot.FilePaths.size();
@@ -143,8 +218,12 @@ std::optional<TransferredState> ReadBase(const QString& file, quint64& generatio
         state.snapshot.Folders.append(folder);
     }
     stream >> state.heldDeletions;
-    if (stream.status() != QDataStream::Ok || next != files)
+    PendingLists pending;
+    if (version == Version)
+        stream >> pending;
+    if (stream.status() != QDataStream::Ok || next != files || !pending.applyTo(state.pending))
         return std::nullopt;
+    problem = StateProblem::None;
     return state;
 }
 
@@ -183,16 +262,27 @@ void Replay(TransferredState& state, const QList<QByteArray>& records)
         QString folder;
         QStringList names;
         OwnFiles own;
+        PendingLists pending;
         in >> kind;
         if (kind == quint8(Record::Files))
             in >> folder >> names >> own.times;
         else if (kind == quint8(Record::Order) || kind == quint8(Record::Held))
             in >> names;
+        else if (kind == quint8(Record::Pending))
+            in >> names >> pending;
         // Past a record this program did not write, nothing can be trusted.
-        if (in.status() != QDataStream::Ok || kind < quint8(Record::Files) || kind > quint8(Record::Held) ||
+        if (in.status() != QDataStream::Ok || kind < quint8(Record::Files) ||
+            kind > quint8(Record::Pending) ||
             (kind == quint8(Record::Files) && names.size() != own.times.size()))
             break;
-        if (kind == quint8(Record::Order)) {
+        if (kind == quint8(Record::Pending)) {
+            PendingTransfers changed = state.pending;
+            for (const QString& gone : std::as_const(names))
+                changed.remove(gone);
+            if (!pending.applyTo(changed))
+                break;
+            state.pending = changed;
+        } else if (kind == quint8(Record::Order)) {
             order = names;
         } else if (kind == quint8(Record::Held)) {
             state.heldDeletions = names;
@@ -210,6 +300,21 @@ void Replay(TransferredState& state, const QList<QByteArray>& records)
         state.snapshot.FilePaths.append(own.paths);
         state.snapshot.FileTimes.append(own.times);
     }
+}
+
+QByteArray PendingChanges(const PendingTransfers& before, const PendingTransfers& after)
+{
+    QStringList gone;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            gone.append(it.key());
+    }
+    gone.sort();
+    const auto changed = [&](const QString& path) {
+        const auto was = before.constFind(path);
+        return was == before.cend() || *was != after.value(path);
+    };
+    return Payload(Record::Pending, gone, ListsOf(after, changed));
 }
 
 quint64 NewGeneration()
@@ -234,18 +339,24 @@ bool WriteWhole(const QString& file, const QByteArray& bytes)
     return out.commit();
 }
 
+LoadedState ReadState(const QString& file)
+{
+    quint64 generation = 0;
+    LoadedState loaded;
+    loaded.state = ReadBase(file, generation, loaded.problem);
+    if (!loaded.state)
+        return loaded;
+    const QList<QByteArray> records = JournalRecords(TransferredStateFile::journalFileFor(file), generation);
+    if (!records.isEmpty())
+        Replay(*loaded.state, records);
+    return loaded;
+}
+
 } // namespace
 
 std::optional<TransferredState> TransferredStateFile::read(const QString& file)
 {
-    quint64 generation = 0;
-    std::optional<TransferredState> state = ReadBase(file, generation);
-    if (!state)
-        return std::nullopt;
-    const QList<QByteArray> records = JournalRecords(journalFileFor(file), generation);
-    if (!records.isEmpty())
-        Replay(*state, records);
-    return state;
+    return ReadState(file).state;
 }
 
 QString TransferredStateFile::journalFileFor(const QString& file)
@@ -259,12 +370,18 @@ void TransferredStateFile::setFile(const QString& file)
         return;
     m_file = file;
     m_saved.reset();
+    m_written = false;
 }
 
-std::optional<TransferredState> TransferredStateFile::load()
+LoadedState TransferredStateFile::load()
 {
     m_saved.reset();
-    return read(m_file);
+    LoadedState loaded = ReadState(m_file);
+    // At the very first start there is none yet; a journal without its base, or a base this run
+    // wrote, says that one was there.
+    if (loaded.problem == StateProblem::Missing && !m_written && !QFile::exists(journalFileFor(m_file)))
+        loaded.problem = StateProblem::None;
+    return loaded;
 }
 
 bool TransferredStateFile::saveWhole(const TransferredState& state)
@@ -280,13 +397,14 @@ bool TransferredStateFile::saveWhole(const TransferredState& state)
            << state.snapshot.FilePaths << state.snapshot.FileTimes << qint64(state.snapshot.Folders.size());
     for (const ScannedFolder& folder : state.snapshot.Folders)
         stream << folder.path << qint64(folder.firstFile) << qint64(folder.fileCount);
-    stream << state.heldDeletions;
+    stream << state.heldDeletions << ListsOf(state.pending, [](const QString&) { return true; });
     // The base first: a journal left from the earlier base names another generation and is passed over.
     const QByteArray start = Line(Payload(Record::Start, generation));
     if (stream.status() != QDataStream::Ok || !WriteWhole(m_file, base) ||
         !WriteWhole(journalFileFor(m_file), start))
         return false;
     m_saved = state;
+    m_written = true;
     m_baseBytes = base.size();
     m_journalBytes = start.size();
     m_startBytes = start.size();
@@ -319,6 +437,8 @@ bool TransferredStateFile::save(const TransferredState& state, const QSet<QStrin
     }
     if (state.heldDeletions != m_saved->heldDeletions)
         lines += Line(Payload(Record::Held, state.heldDeletions));
+    if (state.pending != m_saved->pending)
+        lines += Line(PendingChanges(m_saved->pending, state.pending));
     if (lines.isEmpty()) {
         // Equal in every part that may differ; kept as given, so both share their lists.
         m_saved = state;

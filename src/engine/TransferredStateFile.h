@@ -15,6 +15,21 @@
 
 namespace ladewart {
 
+// Why a state file gave no state.
+enum class StateProblem
+{
+    None,
+    Missing,      // not there, though one was written before (this run wrote it, or its journal is left)
+    Damaged,      // not readable as a state file
+    OtherVersion, // written by another version of the program
+};
+
+struct LoadedState
+{
+    std::optional<TransferredState> state;
+    StateProblem problem = StateProblem::None;
+};
+
 class TransferredStateFile
 {
     Q_DISABLE_COPY_MOVE(TransferredStateFile)
@@ -24,7 +39,8 @@ public:
 
     // The base file with its journal replayed. A journal line cut short or damaged (a crash while it
     // was written) ends the replay: what came before it counts. A journal written for an earlier base
-    // is not replayed. Nothing when the base is missing, unreadable or damaged.
+    // is not replayed. Nothing when the base is missing, unreadable or damaged. A base of the
+    // earlier version, without pending transfers, is read as well.
     static std::optional<TransferredState> read(const QString& file);
     // The journal beside a base file.
     static QString journalFileFor(const QString& file);
@@ -33,9 +49,10 @@ public:
     void setFile(const QString& file);
     const QString& file() const { return m_file; }
 
-    // read() of the file. The next save writes the whole state: nothing is appended behind a line
-    // that may have been cut short.
-    std::optional<TransferredState> load();
+    // read() of the file, and why it gave nothing: a missing file counts only when one was expected.
+    // The next save writes the whole state: nothing is appended behind a line that may have been
+    // cut short.
+    LoadedState load();
 
     // Replaces the base as a whole or not at all, then starts a journal that names it. False when
     // either could not be written.
@@ -43,7 +60,8 @@ public:
 
     // Writes what differs from the state saved last, as one batch appended to the journal: the files
     // of each folder in changedFolders (and of each new folder) where they differ, the order of the
-    // folders where it differs, the held deletions where they differ. changedFolders must name every
+    // folders where it differs, the held deletions where they differ, the pending transfers that
+    // came, changed or went. changedFolders must name every
     // folder whose files may differ. Nothing is written when nothing differs; the whole state when
     // nothing was saved in this run yet, the watched folder or the subfolder setting differ, or the
     // journal would outgrow its share of the base.
@@ -63,6 +81,7 @@ private:
     qint64 m_baseBytes = 0;
     qint64 m_journalBytes = 0;
     qint64 m_startBytes = 0; // the journal's first line
+    bool m_written = false;  // this run has written a base for m_file
 };
 
 } // namespace ladewart

@@ -6,6 +6,7 @@
 #include "util/TextHelpers.h"
 #include "util/TimeText.h"
 
+#include <QDateTime>
 #include <QFile>
 
 namespace ladewart {
@@ -19,6 +20,25 @@ QByteArray LineEnd()
 #else
     return QByteArrayLiteral("\n");
 #endif
+}
+
+// Appends bytes whole or not at all: on a full disk a cut line would run on into the next one.
+bool AppendWhole(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    const qint64 before = file.size();
+    if (file.write(bytes) == bytes.size())
+        return true;
+    file.resize(before);
+    return false;
+}
+
+QString LostLinesText(qint64 lost)
+{
+    return lost == 1 ? QStringLiteral("[1 Protokollzeile konnte nicht geschrieben werden]")
+                     : QStringLiteral("[%1 Protokollzeilen konnten nicht geschrieben werden]").arg(lost);
 }
 
 } // namespace
@@ -59,14 +79,18 @@ void ActivityLog::AppendToLogFile(const QString& line, const QString& fileName, 
         m_rememberedPath = AppFolder() + QStringLiteral("Application.log");
     if (suppress)
         return;
-    QFile file(m_rememberedPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return;
-    const QByteArray bytes = line.toLocal8Bit() + LineEnd();
-    const qint64 before = file.size();
-    // Whole or not at all: on a full disk a cut line would run on into the next one.
-    if (file.write(bytes) != bytes.size())
-        file.resize(before);
+    QByteArray bytes = line.toLocal8Bit() + LineEnd();
+    // Lines lost earlier (a full disk, a file that could not be opened) are named before the next
+    // line that gets through, so a gap in the log never goes unnoticed.
+    if (m_lostLines > 0)
+        bytes.prepend(
+            (DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + LostLinesText(m_lostLines))
+                .toLocal8Bit() +
+            LineEnd());
+    if (AppendWhole(m_rememberedPath, bytes))
+        m_lostLines = 0;
+    else
+        ++m_lostLines;
 }
 
 } // namespace ladewart

@@ -1,8 +1,10 @@
 // The activity log: one time-stamped line per event, appended to a plain text file.
-// Every line opens, appends and closes the file; failures are swallowed.
+// Every line opens, appends and closes the file; failures are swallowed, counted, and named in the
+// next line that can be written.
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace ladewart {
 
@@ -30,6 +32,7 @@ public:
 private:
     QString m_logFileName;
     QString m_rememberedPath;
+    qint64 m_lostLines = 0; // lines that could not be written since the last one that could
 };
 
 } // namespace ladewart

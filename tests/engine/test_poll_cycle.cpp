@@ -1,6 +1,7 @@
 // The poll cycle: what a cycle transfers, in which order, and what happens after failures,
 // with a real watched folder and a real loopback FTP server.
 #include "support/EngineRig.h"
+#include "support/TreeComparison.h"
 
 #include "ftp/FtpConnection.h"
 
@@ -28,9 +29,18 @@ private slots:
     void changesAmongManyFiles();
     void typeInNeitherListIsLeftAlone();
     void ignoredPathsAreLeftAlone();
-    void errorStopEndsCycleAndDropsPendingFiles();
+    void errorStopEndsCycleAndKeepsTheRestOwed();
     void failedUploadsAreRetriedWithGrowingPauses();
     void changedFileStartsItsRetriesAfresh();
+    void failedDeletionsAreRetriedWithGrowingPauses();
+    void owedDeletionOfAFileThatCameBack_data();
+    void owedDeletionOfAFileThatCameBack();
+    void owedUploadOfAVanishedFile_data();
+    void owedUploadOfAVanishedFile();
+    void twoLocalNamesForOneServerName_data();
+    void twoLocalNamesForOneServerName();
+    void fileAndFolderOfOneName_data();
+    void fileAndFolderOfOneName();
     void oneLoginPerCycle();
     void unreachableServerFailsTheCycleAtOnce();
     void stopCancelsStalledTransfer();
@@ -54,6 +64,11 @@ private:
     }
     // Server commands starting with verb ("STOR", "DELE") since the test began.
     QStringList commands(const QString& verb) const { return m_server.commandsSince(m_commandMark, verb); }
+    // The server's folder of the test equals the watched folder.
+    void expectSameTree(const EngineRig& rig) const
+    {
+        ExpectSameTree(m_server.localPath(m_remote), rig.watchedRoot());
+    }
 
     FtpTestServer m_server;
     QString m_remote;
@@ -255,7 +270,7 @@ void TestPollCycle::ignoredPathsAreLeftAlone()
     QVERIFY(commands(QStringLiteral("DELE")).isEmpty());
 }
 
-void TestPollCycle::errorStopEndsCycleAndDropsPendingFiles()
+void TestPollCycle::errorStopEndsCycleAndKeepsTheRestOwed()
 {
     EngineRig rig;
     rig.useServer(m_server, QStringLiteral("/fehlt"));
@@ -276,12 +291,16 @@ void TestPollCycle::errorStopEndsCycleAndDropsPendingFiles()
         log.value(log.size() - 2).startsWith(QStringLiteral("[FEHLER: FtpSetCurrentDirectory error code: ")));
     QCOMPARE(log.last(), QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT"));
 
-    // Switched on again with a good folder: the pending files count as already there.
+    // Switched on again with a good folder: the first cycle sends all three, though the new
+    // baseline already holds them.
     rig.settings.setText(RemoteDir, m_remote);
     QVERIFY(rig.activate());
     rig.cycle().PollFileSystem();
-    QCOMPARE(rig.startLines().size(), 1);
-    QVERIFY(commands(QStringLiteral("STOR")).isEmpty());
+    QCOMPARE(rig.startLines().size(), 4);
+    QCOMPARE(commands(QStringLiteral("STOR")).size(), 3);
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.startLines().size(), 4);
+    expectSameTree(rig);
 }
 
 void TestPollCycle::failedUploadsAreRetriedWithGrowingPauses()
@@ -328,6 +347,225 @@ void TestPollCycle::changedFileStartsItsRetriesAfresh()
     QCOMPARE(commands(QStringLiteral("STOR")).size(), 1);
     rig.cycle().PollFileSystem();
     QCOMPARE(rig.startLines().size(), 3);
+}
+
+void TestPollCycle::failedDeletionsAreRetriedWithGrowingPauses()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::IgnoreErrors, true);
+    for (const char* name : {"a.htm", "b.gif", "bleibt.htm"}) {
+        rig.watchedFile(QString::fromLatin1(name));
+        QVERIFY(WriteFile(remoteFile(QString::fromLatin1(name)), "x"));
+    }
+    QVERIFY(rig.activate());
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/a.htm")));
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/b.gif")));
+    QVERIFY(m_server.refuse({QStringLiteral("DELE")}));
+
+    // Tried at cycles 1, 2, 4 and 8, as failed uploads are.
+    const QList<int> attemptsAfterCycle{2, 4, 4, 6, 6, 6, 6, 8, 8};
+    for (qsizetype cycle = 0; cycle < attemptsAfterCycle.size(); ++cycle) {
+        if (cycle == 4)
+            QVERIFY(m_server.refuse({}));
+        rig.cycle().PollFileSystem();
+        QCOMPARE(rig.startLines().size(), attemptsAfterCycle.at(cycle));
+    }
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER: ")).size(), 6);
+    QVERIFY(rig.settings.watchActive());
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.startLines().size(), 8);
+    expectSameTree(rig);
+}
+
+void TestPollCycle::owedDeletionOfAFileThatCameBack_data()
+{
+    QTest::addColumn<bool>("sameVersion");
+    QTest::newRow("the version the server holds: nothing to do") << true;
+    QTest::newRow("another version: uploaded") << false;
+}
+
+void TestPollCycle::owedDeletionOfAFileThatCameBack()
+{
+    QFETCH(bool, sameVersion);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::IgnoreErrors, true);
+    // Whole seconds, so the file can come back with exactly this time.
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-60).addMSecs(-QTime::currentTime().msec());
+    // Stays, so the folder is not emptied (that would be held as a mass deletion).
+    rig.watchedFile(QStringLiteral("bleibt.gif"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("bleibt.gif")), "x"));
+    rig.watchedFile(QStringLiteral("a.gif"), "alt");
+    QVERIFY(rig.tree.setModified(QStringLiteral("watched/a.gif"), stamp));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("a.gif")), "alt"));
+    QVERIFY(rig.activate());
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/a.gif")));
+    QVERIFY(m_server.refuse({QStringLiteral("DELE")}));
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER: ")).size(), 1);
+    QVERIFY(m_server.refuse({}));
+
+    // Back before the deletion got through.
+    rig.watchedFile(QStringLiteral("a.gif"), sameVersion ? "alt" : "neu");
+    QVERIFY(rig.tree.setModified(QStringLiteral("watched/a.gif"), sameVersion ? stamp : stamp.addSecs(5)));
+    rig.cycle().PollFileSystem();
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(commands(QStringLiteral("DELE")).size(), 1); // the refused one
+    QCOMPARE(commands(QStringLiteral("STOR")).size(), sameVersion ? 0 : 1);
+    expectSameTree(rig);
+}
+
+void TestPollCycle::owedUploadOfAVanishedFile_data()
+{
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("an earlier version on the server: deleted") << true;
+    QTest::newRow("never on the server: nothing to delete") << false;
+}
+
+void TestPollCycle::owedUploadOfAVanishedFile()
+{
+    QFETCH(bool, onServer);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::IgnoreErrors, true);
+    rig.watchedFile(QStringLiteral("bleibt.gif"));
+    QVERIFY(WriteFile(remoteFile(QStringLiteral("bleibt.gif")), "x"));
+    if (onServer) {
+        rig.watchedFile(QStringLiteral("a.gif"), "alt");
+        QVERIFY(WriteFile(remoteFile(QStringLiteral("a.gif")), "alt"));
+    }
+    QVERIFY(rig.activate());
+    rig.watchedFile(QStringLiteral("a.gif"), "neu");
+    QVERIFY(rig.tree.touch(QStringLiteral("watched/a.gif")));
+    QVERIFY(m_server.refuse({QStringLiteral("STOR")}));
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER: ")).size(), 1);
+    QVERIFY(m_server.refuse({}));
+
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/a.gif")));
+    rig.cycle().PollFileSystem();
+    rig.cycle().PollFileSystem();
+
+    QCOMPARE(commands(QStringLiteral("DELE")),
+             onServer ? QStringList{QStringLiteral("DELE a.gif")} : QStringList());
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER: ")).size(), 1);
+    expectSameTree(rig);
+}
+
+void TestPollCycle::twoLocalNamesForOneServerName_data()
+{
+    QTest::addColumn<int>("ulCase");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("serverName"); // below the test's remote folder
+    QTest::newRow("letter case folded") << 2 << "Seite.htm"
+                                        << "seite.htm"
+                                        << "seite.htm";
+    QTest::newRow("backslash in a folder name") << 0 << "a\\b/f.htm"
+                                                << "a/b/f.htm"
+                                                << "a/b/f.htm";
+}
+
+void TestPollCycle::twoLocalNamesForOneServerName()
+{
+    QFETCH(int, ulCase);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, serverName);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setUlCase(ulCase);
+    rig.settings.setSwitch(Switch::MkDirs, true);
+    QVERIFY(rig.activate());
+    rig.watchedFile(first, "eins");
+    rig.watchedFile(second, "zwei");
+    const QString storeName =
+        QStringLiteral("STOR ") + serverName.mid(serverName.lastIndexOf(QLatin1Char('/')) + 1);
+
+    rig.cycle().PollFileSystem();
+
+    // The first in scan order holds the name; the other is passed over, and said so once.
+    const QStringList scanned = rig.cycle().PreviousSnapshot().FilePaths;
+    QCOMPARE(scanned.size(), 2);
+    const QString holder = scanned.at(0);
+    const QString other = scanned.at(1);
+    const QString skipped = QStringLiteral("Übersprungen (gleicher Name auf dem Server wie ") + holder +
+                            QStringLiteral("): ") + other;
+    QCOMPARE(commands(QStringLiteral("STOR")), QStringList{storeName});
+    QCOMPARE(FileContent(remoteFile(serverName)), FileContent(holder));
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("Übersprungen (gleicher Name")), QStringList{skipped});
+    QVERIFY(rig.tree.touch(QStringLiteral("watched/") + QDir(rig.watchedRoot()).relativeFilePath(other)));
+    rig.cycle().PollFileSystem();
+    QCOMPARE(commands(QStringLiteral("STOR")).size(), 1);
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("Übersprungen (gleicher Name")).size(), 1);
+
+    // The holder goes: its name is not deleted, the other takes it over.
+    QVERIFY(QFile::remove(holder));
+    rig.cycle().PollFileSystem();
+    QVERIFY(commands(QStringLiteral("DELE")).isEmpty());
+    QCOMPARE(commands(QStringLiteral("STOR")), QStringList({storeName, storeName}));
+    QCOMPARE(FileContent(remoteFile(serverName)), FileContent(other));
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER")), QStringList());
+}
+
+void TestPollCycle::fileAndFolderOfOneName_data()
+{
+    QTest::addColumn<bool>("fileToFolder");
+    QTest::newRow("a file replaced by a folder") << true;
+    QTest::newRow("a folder replaced by a file") << false;
+}
+
+void TestPollCycle::fileAndFolderOfOneName()
+{
+    QFETCH(bool, fileToFolder);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::MkDirs, true);
+    rig.settings.setSwitch(Switch::IgnoreErrors, true);
+    const QStringList inFolder{QStringLiteral("x.htm/a.htm"), QStringLiteral("x.htm/b.htm")};
+    const QStringList before = fileToFolder ? QStringList{QStringLiteral("x.htm")} : inFolder;
+    const QStringList after = fileToFolder ? inFolder : QStringList{QStringLiteral("x.htm")};
+    for (const QString& name : before) {
+        rig.watchedFile(name);
+        QVERIFY(WriteFile(remoteFile(name), "x"));
+    }
+    rig.watchedFile(QStringLiteral("a-vorher.htm"));
+    QVERIFY(rig.activate());
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/x.htm")));
+    for (const QString& name : after)
+        rig.watchedFile(name, "neu");
+    rig.watchedFile(QStringLiteral("a-vorher.htm"), "neu");
+    QVERIFY(rig.tree.touch(QStringLiteral("watched/a-vorher.htm")));
+
+    rig.cycle().PollFileSystem();
+
+    // What does not meet the old name goes first as always; the old name is deleted before the new
+    // file or folder goes up.
+    const auto names = [](const QString& verb, const QStringList& paths) {
+        QStringList lines;
+        for (const QString& path : paths)
+            lines.append(verb + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+        return lines;
+    };
+    const QStringList sent = commands(QStringLiteral("STOR|DELE"));
+    QCOMPARE(sent.size(), 1 + before.size() + after.size());
+    QCOMPARE(sent.first(), QStringLiteral("STOR a-vorher.htm"));
+    QStringList deleted = sent.mid(1, before.size());
+    QStringList stored = sent.mid(1 + before.size());
+    deleted.sort();
+    stored.sort();
+    QCOMPARE(deleted, names(QStringLiteral("DELE "), before));
+    QCOMPARE(stored, names(QStringLiteral("STOR "), after));
+    for (const QString& name : before) {
+        if (name.contains(QLatin1Char('/')))
+            QVERIFY(!QFile::exists(remoteFile(name)));
+    }
+    if (fileToFolder) {
+        QVERIFY(rig.logTexts().filter(QStringLiteral("[FEHLER")).isEmpty());
+        expectSameTree(rig);
+    }
 }
 
 void TestPollCycle::oneLoginPerCycle()

@@ -2,6 +2,7 @@
 // when parts of the tree cannot be read: counted by the files on a real loopback FTP server.
 #include "support/EngineRig.h"
 #include "support/RootRightsSuspended.h"
+#include "support/TreeComparison.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,6 +25,8 @@ private slots:
     void confirmedMassDeletionGoesAhead();
     void fewDeletionsAreNotHeld();
     void allowedMassDeletionIsNotHeld();
+    void heldSetStaysHeldWhenFilesAreAdded();
+    void heldSetStaysHeldAfterARestart();
     void unreadableSubfolderKeepsItsFiles_data();
     void unreadableSubfolderKeepsItsFiles();
     void unreadableWatchedFolderStandsStill();
@@ -204,6 +207,70 @@ void TestSafetyNets::allowedMassDeletionIsNotHeld()
 
     QVERIFY(rig.ui.questions.isEmpty());
     QCOMPARE(serverFiles(), 0);
+}
+
+void TestSafetyNets::heldSetStaysHeldWhenFilesAreAdded()
+{
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::MkDirs, true);
+    mirror(rig, QStringLiteral("alt/"), 30);
+    mirror(rig, QString(), 10);
+    QVERIFY(rig.activate());
+    // A folder renamed: its files are new under the new name and gone under the old one.
+    QVERIFY(QDir().rename(rig.watchedPath(QStringLiteral("alt")), rig.watchedPath(QStringLiteral("neu"))));
+
+    rig.cycle().PollFileSystem();
+    QCOMPARE(commands(QStringLiteral("STOR")).size(), 30);
+    QCOMPARE(rig.ui.questions, QStringList{question(30, 40)});
+
+    // The new files are in the baseline now, so the held ones are a smaller share of it; they stay
+    // held all the same, and are not asked about again.
+    rig.cycle().PollFileSystem();
+    rig.cycle().PollFileSystem();
+    QVERIFY(commands(QStringLiteral("DELE")).isEmpty());
+    QCOMPARE(rig.ui.questions.size(), 1);
+    QCOMPARE(rig.cycle().HeldDeletions().size(), 30);
+    QCOMPARE(serverFiles(), 70);
+
+    // Confirmed: they go.
+    rig.cycle().setAllowMassDeletion(true);
+    rig.cycle().PollFileSystem();
+    QCOMPARE(commands(QStringLiteral("DELE")).size(), 30);
+    QVERIFY(rig.cycle().HeldDeletions().isEmpty());
+    ExpectSameTree(m_server.localPath(m_remote), rig.watchedRoot());
+}
+
+void TestSafetyNets::heldSetStaysHeldAfterARestart()
+{
+    const TempTree stateFolder;
+    const QString stateFile = stateFolder.path(QStringLiteral("k.zustand"));
+    EngineRig first;
+    first.useServer(m_server, m_remote);
+    first.settings.setSwitch(Switch::Resume, false);
+    first.cycle().setStateFile(stateFile);
+    mirror(first, QString(), 25);
+    QVERIFY(first.activate());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(first.tree.remove(QStringLiteral("watched/f%1.htm").arg(i)));
+    first.cycle().PollFileSystem();
+    QCOMPARE(first.ui.questions, QStringList{question(20, 25)});
+    first.settings.setSwitch(Switch::Watch, false);
+
+    // Started again without "Resume": the folder as it is is the baseline, and the held set is still
+    // held; now a person confirms it.
+    EngineRig second;
+    second.useServer(m_server, m_remote);
+    second.settings.setText(LocalDir, first.watchedRoot());
+    second.settings.setSwitch(Switch::Resume, false);
+    second.cycle().setStateFile(stateFile);
+    second.ui.answers = {true};
+    QVERIFY(second.activate());
+    second.cycle().PollFileSystem();
+
+    QCOMPARE(second.ui.questions, QStringList{question(20, 25)});
+    QCOMPARE(commands(QStringLiteral("DELE")).size(), 20);
+    ExpectSameTree(m_server.localPath(m_remote), first.watchedRoot());
 }
 
 void TestSafetyNets::unreadableSubfolderKeepsItsFiles_data()

@@ -6,6 +6,7 @@
 #include "engine/TransferredStateFile.h"
 #include "support/EngineRig.h"
 #include "support/SnapshotChecks.h"
+#include "support/TreeComparison.h"
 #include "util/EventPump.h"
 
 #include <QDir>
@@ -29,6 +30,9 @@ void ExpectSameState(const std::optional<TransferredState>& actual, const Transf
     QCOMPARE(actual->excludeSubfolders, expected.excludeSubfolders);
     ExpectSameSnapshot(actual->snapshot, expected.snapshot);
     QCOMPARE(actual->heldDeletions, expected.heldDeletions);
+    QCOMPARE(actual->pending.keys().size(), expected.pending.size());
+    for (auto it = expected.pending.cbegin(); it != expected.pending.cend(); ++it)
+        QVERIFY2(actual->pending.value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QSet<QString> EveryFolder(const TransferredState& a, const TransferredState& b)
@@ -99,8 +103,15 @@ private slots:
     void cutOrDamagedLastLineIsPassedOver();
     void journalIsFoldedWhenItOutgrowsItsShare();
     void journalOfAnEarlierBaseIsPassedOver();
+    void stateOfTheEarlierVersionStillReads();
     void cyclesAppendAndAResumeAfterACrashFindsNothingToDo();
     void stopFoldsTheJournal();
+    void owedTransfersOutliveStopsRestartsAndCrashes_data();
+    void owedTransfersOutliveStopsRestartsAndCrashes();
+    void retryPausesGoOnAfterARestart();
+    void unusableStateIsSaid_data();
+    void unusableStateIsSaid();
+    void dryRunShowsWhatIsOwedAndKeepsNoState();
 
 private:
     QStringList commands(const QString& verb) const { return m_server.commandsSince(m_commandMark, verb); }
@@ -165,6 +176,8 @@ void TestTransferredState::fileKeepsEverything()
     QtEventPump pump;
     QVERIFY(ScanDirExtSpecial(state.snapshot, tree.root(), false, pump).ok);
     state.heldDeletions = {tree.path(QStringLiteral("weg.htm"))};
+    state.pending.insert(tree.path(QStringLiteral("x/b.htm")), {Owed::Upload, 3, true});
+    state.pending.insert(tree.path(QStringLiteral("fort.htm")), {Owed::Deletion, 0, true, 1234567890});
     const QString file = tree.path(QStringLiteral("zustand/k.zustand"));
 
     TransferredStateFile stateFile;
@@ -292,6 +305,8 @@ void TestTransferredState::journalRecordsReplayToTheSavedState_data()
     QTest::newRow("a new empty folder") << "empty folder";
     QTest::newRow("a folder gone") << "folder gone";
     QTest::newRow("deletions held") << "held";
+    QTest::newRow("transfers owed") << "owed";
+    QTest::newRow("transfers owed, one done") << "owed, one done";
 }
 
 void TestTransferredState::journalRecordsReplayToTheSavedState()
@@ -300,6 +315,12 @@ void TestTransferredState::journalRecordsReplayToTheSavedState()
     SavedScan saved({QStringLiteral("a.htm"), QStringLiteral("b.htm"), QStringLiteral("x/c.htm"),
                      QStringLiteral("x/y/d.htm"), QStringLiteral("z/e.htm")});
     QVERIFY(saved.saved);
+    if (change == QLatin1String("owed, one done")) {
+        saved.state.pending.insert(saved.state.root + QStringLiteral("a.htm"), {Owed::Upload, 1, false});
+        saved.state.pending.insert(saved.state.root + QStringLiteral("weg.htm"),
+                                   {Owed::Deletion, 2, true, 5});
+        QVERIFY(saved.stateFile.save(saved.state, {}));
+    }
     TempTree& tree = saved.tree;
     const TransferredState& before = saved.state;
     const QByteArray base = FileContent(saved.file);
@@ -320,10 +341,18 @@ void TestTransferredState::journalRecordsReplayToTheSavedState()
     QVERIFY(saved.scan(after));
     if (change == QLatin1String("held"))
         after.heldDeletions = {before.root + QStringLiteral("weg.htm")};
+    if (change == QLatin1String("owed")) {
+        after.pending.insert(before.root + QStringLiteral("b.htm"), {Owed::Upload, 2, true});
+        after.pending.insert(before.root + QStringLiteral("fort.htm"), {Owed::Deletion, 0, true, 42});
+    }
+    if (change == QLatin1String("owed, one done")) {
+        after.pending.remove(before.root + QStringLiteral("a.htm"));
+        after.pending[before.root + QStringLiteral("weg.htm")].failures = 3;
+    }
     QVERIFY(after.snapshot.FilePaths != before.snapshot.FilePaths ||
             after.snapshot.FileTimes != before.snapshot.FileTimes ||
             after.snapshot.Folders.size() != before.snapshot.Folders.size() ||
-            after.heldDeletions != before.heldDeletions);
+            after.heldDeletions != before.heldDeletions || after.pending != before.pending);
 
     QVERIFY(saved.stateFile.save(after, EveryFolder(before, after)));
 
@@ -363,7 +392,7 @@ void TestTransferredState::cutOrDamagedLastLineIsPassedOver()
 
     ExpectSameState(TransferredStateFile::read(saved.file), complete);
     // Loaded again, nothing is appended behind the damaged line: the next save writes the whole.
-    std::optional<TransferredState> loaded = saved.stateFile.load();
+    std::optional<TransferredState> loaded = saved.stateFile.load().state;
     QVERIFY(loaded);
     saved.state = *loaded;
     QVERIFY(saved.changeTime(0));
@@ -418,6 +447,31 @@ void TestTransferredState::journalOfAnEarlierBaseIsPassedOver()
     // journal would set the file's time back.
     QVERIFY(WriteFile(saved.journal, earlier));
     ExpectSameState(TransferredStateFile::read(saved.file), saved.state);
+}
+
+void TestTransferredState::stateOfTheEarlierVersionStillReads()
+{
+    TempTree tree;
+    tree.file(QStringLiteral("a.htm"));
+    tree.file(QStringLiteral("x/b.htm"));
+    TransferredState state;
+    state.root = tree.root();
+    QtEventPump pump;
+    QVERIFY(ScanDirExtSpecial(state.snapshot, tree.root(), false, pump).ok);
+    state.heldDeletions = {tree.path(QStringLiteral("weg.htm"))};
+    // The layout of the earlier version: the same, without the transfers owed at its end.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint32(0x464C5A53) << quint32(2) << quint64(7) << state.root << false << state.snapshot.FilePaths
+        << state.snapshot.FileTimes << qint64(state.snapshot.Folders.size());
+    for (const ScannedFolder& folder : std::as_const(state.snapshot.Folders))
+        out << folder.path << qint64(folder.firstFile) << qint64(folder.fileCount);
+    out << state.heldDeletions;
+    const QString file = tree.path(QStringLiteral("k.zustand"));
+    QVERIFY(WriteFile(file, bytes));
+
+    ExpectSameState(TransferredStateFile::read(file), state);
 }
 
 void TestTransferredState::cyclesAppendAndAResumeAfterACrashFindsNothingToDo()
@@ -480,6 +534,179 @@ void TestTransferredState::stopFoldsTheJournal()
     QVERIFY(QFile::remove(m_journal));
     ExpectSameSnapshot(TransferredStateFile::read(m_stateFile)->snapshot, rig.cycle().PreviousSnapshot());
     QCOMPARE(rig.cycle().PreviousSnapshot().size(), 2);
+}
+
+void TestTransferredState::owedTransfersOutliveStopsRestartsAndCrashes_data()
+{
+    QTest::addColumn<bool>("ignoreErrors");
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<QString>("after"); // "on again", "restart" or "crash"
+    QTest::newRow("stopped by the error, switched on again") << false << false << "on again";
+    QTest::newRow("stopped by the error, started again") << false << false << "restart";
+    QTest::newRow("errors ignored, switched off and on (Resume)") << true << true << "on again";
+    QTest::newRow("errors ignored, started again") << true << false << "restart";
+    QTest::newRow("errors ignored, crashed with the journal written") << true << false << "crash";
+    QTest::newRow("errors ignored, crashed with the journal written (Resume)") << true << true << "crash";
+}
+
+void TestTransferredState::owedTransfersOutliveStopsRestartsAndCrashes()
+{
+    QFETCH(bool, ignoreErrors);
+    QFETCH(bool, resume);
+    QFETCH(QString, after);
+    EngineRig first;
+    first.settings.setSwitch(Switch::IgnoreErrors, ignoreErrors);
+    first.settings.setSwitch(Switch::Resume, resume);
+    switchOnWithState(
+        first, {QStringLiteral("bleibt.htm"), QStringLiteral("aendert.htm"), QStringLiteral("weg.htm")});
+    QVERIFY(!QTest::currentTestFailed());
+    first.watchedFile(QStringLiteral("aendert.htm"), "neu");
+    QVERIFY(first.tree.touch(QStringLiteral("watched/aendert.htm")));
+    first.watchedFile(QStringLiteral("neu.htm"), "neu");
+    QVERIFY(first.tree.remove(QStringLiteral("watched/weg.htm")));
+
+    // The server is down for a cycle.
+    QVERIFY(m_server.refuse({QStringLiteral("USER")}));
+    first.cycle().PollFileSystem();
+    QVERIFY(m_server.refuse({}));
+    QCOMPARE(first.settings.watchActive(), ignoreErrors);
+    QVERIFY(commands(QStringLiteral("STOR|DELE")).isEmpty());
+
+    m_commandMark = m_server.commandLog().size();
+    if (after == QLatin1String("on again")) {
+        first.settings.setSwitch(Switch::Watch, false);
+        QVERIFY(first.activate());
+        first.cycle().PollFileSystem();
+    } else {
+        if (after == QLatin1String("restart"))
+            first.settings.setSwitch(Switch::Watch, false);
+        EngineRig second;
+        second.settings.setSwitch(Switch::IgnoreErrors, ignoreErrors);
+        startAgain(second, first, resume);
+        QVERIFY(!QTest::currentTestFailed());
+    }
+
+    QStringList stored = commands(QStringLiteral("STOR"));
+    stored.sort();
+    QCOMPARE(stored, QStringList({QStringLiteral("STOR aendert.htm"), QStringLiteral("STOR neu.htm")}));
+    QCOMPARE(commands(QStringLiteral("DELE")), QStringList{QStringLiteral("DELE weg.htm")});
+    ExpectSameTree(m_server.localPath(m_remote), first.watchedRoot());
+    // Nothing is owed any more.
+    QVERIFY(TransferredStateFile::read(m_stateFile)->pending.isEmpty());
+}
+
+void TestTransferredState::retryPausesGoOnAfterARestart()
+{
+    EngineRig first;
+    first.settings.setSwitch(Switch::IgnoreErrors, true);
+    switchOnWithState(first);
+    QVERIFY(!QTest::currentTestFailed());
+    first.watchedFile(QStringLiteral("neu.gif"), "neu");
+    QVERIFY(m_server.refuse({QStringLiteral("STOR")}));
+    // Tried at cycles 1, 2 and 4: three failures.
+    for (int cycle = 0; cycle < 4; ++cycle)
+        first.cycle().PollFileSystem();
+    QCOMPARE(first.startLines().size(), 3);
+
+    // Another program, after a crash: tried at once, then after a pause of seven cycles, as the
+    // fourth failure of the first program would have been.
+    EngineRig second;
+    second.settings.setSwitch(Switch::IgnoreErrors, true);
+    second.useServer(m_server, m_remote);
+    second.settings.setText(LocalDir, first.watchedRoot());
+    second.cycle().setStateFile(m_stateFile);
+    QVERIFY(second.activate());
+    const QList<int> attemptsAfterCycle{1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+    for (qsizetype cycle = 0; cycle < attemptsAfterCycle.size(); ++cycle) {
+        if (cycle == 8)
+            QVERIFY(m_server.refuse({}));
+        second.cycle().PollFileSystem();
+        QCOMPARE(second.startLines().size(), attemptsAfterCycle.at(cycle));
+    }
+    QCOMPARE(second.logTexts().filter(QStringLiteral("[FEHLER: ")).size(), 1);
+    ExpectSameTree(m_server.localPath(m_remote), first.watchedRoot());
+}
+
+void TestTransferredState::unusableStateIsSaid_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("said"); // after the file's name; empty: nothing
+    QTest::newRow("none yet at the first start") << "first start"
+                                                 << "";
+    QTest::newRow("gone after it was written") << "gone"
+                                               << " fehlt, neuer Stand wird angelegt";
+    QTest::newRow("only its journal left") << "journal left"
+                                           << " fehlt, neuer Stand wird angelegt";
+    QTest::newRow("damaged") << "damaged"
+                             << " nicht lesbar, neuer Stand wird angelegt";
+    QTest::newRow("of another version")
+        << "other version"
+        << " stammt von einer anderen Programmversion, neuer Stand wird angelegt";
+}
+
+void TestTransferredState::unusableStateIsSaid()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, said);
+    EngineRig rig;
+    rig.settings.setSwitch(Switch::Resume, true);
+    if (damage != QLatin1String("first start")) {
+        switchOnWithState(rig);
+        QVERIFY(!QTest::currentTestFailed());
+        rig.settings.setSwitch(Switch::Watch, false);
+        QByteArray base = FileContent(m_stateFile);
+        QVERIFY(QFile::remove(m_stateFile));
+        if (damage == QLatin1String("gone"))
+            QVERIFY(QFile::remove(m_journal));
+        else if (damage == QLatin1String("damaged"))
+            QVERIFY(WriteFile(m_stateFile, base.left(base.size() / 2)));
+        else if (damage == QLatin1String("other version"))
+            QVERIFY(WriteFile(m_stateFile, base.left(4) + QByteArray::fromHex("00000063") + base.mid(8)));
+    }
+
+    switchOnWithState(rig);
+    QVERIFY(!QTest::currentTestFailed());
+
+    const QStringList lines = rig.logTexts().filter(QStringLiteral("Übertragungsstand"));
+    QCOMPARE(lines, said.isEmpty() ? QStringList()
+                                   : QStringList{QStringLiteral("Übertragungsstand ") + m_stateFile + said});
+    // A new one is in its place, and is read without a word.
+    QVERIFY(TransferredStateFile::read(m_stateFile));
+    rig.settings.setSwitch(Switch::Watch, false);
+    QVERIFY(rig.activate());
+    QCOMPARE(rig.logTexts().filter(QStringLiteral("Übertragungsstand")), lines);
+}
+
+void TestTransferredState::dryRunShowsWhatIsOwedAndKeepsNoState()
+{
+    EngineRig first;
+    first.settings.setSwitch(Switch::IgnoreErrors, true);
+    switchOnWithState(first);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString path = first.watchedFile(QStringLiteral("neu.gif"), "neu");
+    QVERIFY(m_server.refuse({QStringLiteral("STOR")}));
+    first.cycle().PollFileSystem();
+    QVERIFY(m_server.refuse({}));
+    first.settings.setSwitch(Switch::Watch, false);
+    const QByteArray base = FileContent(m_stateFile);
+    const QByteArray journal = FileContent(m_journal);
+    m_commandMark = m_server.commandLog().size();
+
+    EngineRig second;
+    second.useServer(m_server, m_remote);
+    second.settings.setText(LocalDir, first.watchedRoot());
+    second.cycle().setStateFile(m_stateFile);
+    second.cycle().setDryRun(true);
+    QVERIFY(second.activate());
+    second.cycle().PollFileSystem();
+
+    QCOMPARE(second.logTexts().filter(QStringLiteral("Probelauf")),
+             QStringList{QStringLiteral("Probelauf, nicht ausgeführt: Starte Upload von ") + path +
+                         QStringLiteral(" nach ftp://") + m_server.serverAddress() + m_remote +
+                         QStringLiteral("/neu.gif (Mode: Binär/Aktiv)")});
+    QVERIFY(m_server.commandLog().size() == m_commandMark);
+    QCOMPARE(FileContent(m_stateFile), base);
+    QCOMPARE(FileContent(m_journal), journal);
 }
 
 QTEST_GUILESS_MAIN(TestTransferredState)

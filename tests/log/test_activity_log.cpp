@@ -44,7 +44,8 @@ private slots:
     void fileNameRules();
     void defaultLocationFollowsTheDataFolder();
     void controlCharactersCannotForgeALine();
-    void fullDiskLeavesWholeLines();
+    void fullDiskLeavesWholeLinesAndCountsTheLost_data();
+    void fullDiskLeavesWholeLinesAndCountsTheLost();
 };
 
 void TestActivityLog::firstEntryCreatesTheFile()
@@ -154,29 +155,50 @@ void TestActivityLog::controlCharactersCannotForgeALine()
     QVERIFY(lines.at(0).endsWith("Starte Upload von /w/a\\n2026-01-01 00:00:00 [OK]\\r.htm"));
 }
 
-void TestActivityLog::fullDiskLeavesWholeLines()
+void TestActivityLog::fullDiskLeavesWholeLinesAndCountsTheLost_data()
+{
+    QTest::addColumn<int>("room"); // bytes that still fit
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("part of one line fits")
+        << 10 << 1 << QStringLiteral("[1 Protokollzeile konnte nicht geschrieben werden]");
+    QTest::newRow("nothing fits") << 0 << 3
+                                  << QStringLiteral("[3 Protokollzeilen konnten nicht geschrieben werden]");
+}
+
+void TestActivityLog::fullDiskLeavesWholeLinesAndCountsTheLost()
 {
 #ifdef Q_OS_UNIX
+    QFETCH(int, room);
+    QFETCH(int, lost);
+    QFETCH(QString, named);
     TempTree tree;
     const QByteArray before = "2026-01-01 00:00:00 alt" + LineEnd;
     const QString path = tree.file("log.txt", before);
     ActivityLog log(path);
-    // A file size limit cuts the write short, like a full disk; it applies to root too.
+    // A file size limit cuts the write short, like a full disk; it applies to root too, and the
+    // soft limit can be raised again without rights.
     rlimit old{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit limited = old;
-    limited.rlim_cur = rlim_t(before.size() + 10);
+    limited.rlim_cur = rlim_t(before.size() + room);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    log.WriteLog(QStringLiteral("eine Zeile, die nicht mehr ganz hineinpasst"));
+    for (int i = 0; i < lost; ++i)
+        log.WriteLog(QStringLiteral("eine Zeile, die nicht mehr ganz hineinpasst"));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(ReadAll(path), before);
 
     log.WriteLog(QStringLiteral("wieder Platz"));
+    log.WriteLog(QStringLiteral("und noch eine"));
     const QList<QByteArray> lines = ReadAll(path).split('\n');
-    QCOMPARE(lines.size(), 3);
-    QVERIFY(lines.at(1).endsWith(" wieder Platz"));
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(QString::fromLocal8Bit(lines.at(1)).trimmed().endsWith(QLatin1Char(' ') + named),
+             lines.at(1).constData());
+    QVERIFY(lines.at(2).trimmed().endsWith(" wieder Platz"));
+    // Named once: the count starts again after a line got through.
+    QVERIFY(lines.at(3).trimmed().endsWith(" und noch eine"));
 #else
     QSKIP("needs a file size limit");
 #endif

@@ -76,6 +76,7 @@ bool FtpTestServer::start()
                  << (m_quirks.refuseRename == RenameRefusal::Every ? QStringLiteral("every")
                                                                    : QStringLiteral("onto-existing"));
         args << QStringLiteral("--release-file") << releaseFile();
+        args << QStringLiteral("--refuse-file") << refuseFile();
         args << QStringLiteral("--login-delay") << QString::number(m_quirks.loginDelaySeconds)
              << QStringLiteral("--reply-delay") << QString::number(m_quirks.replyDelayMilliseconds);
     }
@@ -145,6 +146,20 @@ bool FtpTestServer::releaseHeldUpload()
 {
     QFile release(releaseFile());
     return release.open(QIODevice::WriteOnly);
+}
+
+QString FtpTestServer::refuseFile() const
+{
+    return m_dir.filePath(QStringLiteral("refuse"));
+}
+
+bool FtpTestServer::refuse(const QStringList& verbs)
+{
+    if (verbs.isEmpty())
+        return !QFile::exists(refuseFile()) || QFile::remove(refuseFile());
+    QFile file(refuseFile());
+    const QByteArray listing = verbs.join(QLatin1Char(' ')).toUtf8();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(listing) == listing.size();
 }
 
 QStringList FtpTestServer::nameList(const QString& remoteFolder) const

@@ -76,12 +76,17 @@ public:
     // Lets one held upload go on (the one held now, or else the next one).
     [[nodiscard]] bool releaseHeldUpload();
 
+    // From now on refuses the commands with these verbs: "USER" as a server that is down (421, the
+    // connection closed), any other with 450. An empty list refuses nothing.
+    [[nodiscard]] bool refuse(const QStringList& verbs);
+
     // The names the server lists in remoteFolder (NLST), asked over a login of its own as a visitor
     // of the site would; empty when the server could not be asked.
     QStringList nameList(const QString& remoteFolder) const;
 
 private:
     QString releaseFile() const;
+    QString refuseFile() const;
 
     Behaviour m_behaviour;
     Quirks m_quirks;

@@ -19,6 +19,9 @@ It exits when its stdin is closed, so it never outlives the test that started it
                --refuse-rename onto-existing|every
                                      answers RNTO onto an existing file (as some servers do),
                                      or every RNTO, with 550
+               --refuse-file PATH    while PATH exists, refuses the commands whose verbs it lists
+                                     (blank-separated): USER with "421" and a closed connection,
+                                     as a server that is down; any other with "450"
 --mode silent  accepts connections and never says a word; logs "(connection)" for each.
 --mode proxy   an HTTP proxy that only tunnels (CONNECT), logging each request line.
 """
@@ -116,6 +119,14 @@ def tunnel(client, log):
     pump(client, upstream)
 
 
+def refused_verbs(path):
+    try:
+        with open(path, encoding="utf-8") as listing:
+            return listing.read().split()
+    except (FileNotFoundError, TypeError):
+        return []
+
+
 def escape_for_log(line):
     return (line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n")
             .replace("\0", "\\0"))
@@ -181,6 +192,13 @@ def run_ftp(args):
                 # As a server whose idle timeout ran out just before this command came.
                 self.push("421 Timeout.\r\n")
                 self.close_when_done()
+                return
+            if cmd in refused_verbs(args.refuse_file):
+                if cmd == "USER":
+                    self.push("421 Service not available, closing control connection.\r\n")
+                    self.close_when_done()
+                else:
+                    self.respond("450 Refused for the test.")
                 return
             super().pre_process_command(line, cmd, arg)
 
@@ -250,6 +268,7 @@ def main():
     parser.add_argument("--reply-delay", type=float, default=0)
     parser.add_argument("--refuse-rename", choices=["onto-existing", "every"])
     parser.add_argument("--release-file")
+    parser.add_argument("--refuse-file")
     args = parser.parse_args()
 
     exit_when_stdin_closes()
