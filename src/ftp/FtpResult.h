@@ -22,7 +22,8 @@ enum class FtpError
     ConnectionAborted,
     Cancelled,         // stopped by cancel(), at the program's end
     TlsUnavailable,    // encryption wanted, but the server offers none (nothing secret was sent)
-    CertificateRefused // the server's certificate or key is not trusted
+    CertificateRefused, // the server's certificate or key is not trusted
+    StoredIncomplete    // the server acknowledged a store but holds less than was sent
 };
 
 enum class FtpStep

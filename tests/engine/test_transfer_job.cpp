@@ -105,7 +105,7 @@ void TestTransferJob::mapping_data()
                                             << "Index.htm"
                                             << "ftp://srv//Index.htm";
     QTest::newRow("R empty, subfolder") << webs << ""
-                                        << "sub/Index.htm" << 0 << "/sub/"
+                                        << "sub/Index.htm" << 0 << "sub/"
                                         << "Index.htm"
                                         << "ftp://srv/sub/Index.htm";
     QTest::newRow("R relative") << webs << "html"

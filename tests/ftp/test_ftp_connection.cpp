@@ -730,13 +730,16 @@ void TestFtpConnection::failuresThroughProxyNameTheirStep_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected"); // the whole text up to the server's reply code
+    QTest::addColumn<int>("lines");        // the reply, and the line naming a missing folder
     const QString refused =
         QStringLiteral(" error code: 12003 Message: Der Server hat die Anforderung abgelehnt.\r\n");
     QTest::newRow("wrong password") << QStringLiteral("falsch") << QStringLiteral("/dir")
-                                    << QStringLiteral("InternetConnect") + refused + QStringLiteral("530 ");
+                                    << QStringLiteral("InternetConnect") + refused + QStringLiteral("530 ")
+                                    << 2;
     QTest::newRow("missing folder") << FtpTestServer::password() << QStringLiteral("/fehlt")
                                     << QStringLiteral("FtpSetCurrentDirectory") + refused +
-                                           QStringLiteral("550 ");
+                                           QStringLiteral("550 ")
+                                    << 3;
 }
 
 void TestFtpConnection::failuresThroughProxyNameTheirStep()
@@ -757,7 +760,8 @@ void TestFtpConnection::failuresThroughProxyNameTheirStep()
     QCOMPARE(proxy.commandLog().size(), 1);
     // Only the server's last reply follows, on one line; the proxy's answer is not part of it.
     QVERIFY2(text.startsWith(expected), qPrintable(text));
-    QCOMPARE(text.count(QStringLiteral("\r\n")), 1);
+    QTEST(int(text.split(QStringLiteral("\r\n")).size()), "lines");
+    QVERIFY2(!text.contains(QStringLiteral("HTTP/")), qPrintable(text));
 }
 
 void TestFtpConnection::serverTextNamesHostAndPort_data()
@@ -1345,34 +1349,28 @@ void TestFtpConnection::refusedRenameKeepsTheOnlyNewCopy()
 void TestFtpConnection::missingSubfoldersAreMade_data()
 {
     QTest::addColumn<bool>("create");
-    QTest::addColumn<QString>("base");
-    QTest::addColumn<QStringList>("subfolders");
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected"); // the error text's start, or empty for success
-    const QStringList deep{QStringLiteral("neu"), QStringLiteral("tief drin")};
     const QString folderError = QStringLiteral("FtpSetCurrentDirectory error code: 12003 ");
-    QTest::newRow("made below an absolute base") << true << "/dir" << deep << QString();
-    QTest::newRow("made below the login folder")
-        << true << "" << QStringList{QStringLiteral("daheim")} << QString();
-    QTest::newRow("made below a relative base") << true << "dir" << deep << QString();
-    QTest::newRow("base must exist") << true << "/vertippt" << deep << folderError;
-    QTest::newRow("not asked for") << false << "/dir" << QStringList{QStringLiteral("nie")} << folderError;
+    QTest::newRow("made below an absolute folder") << true << "/dir/neu/tief drin" << QString();
+    QTest::newRow("made below the login folder") << true << "daheim" << QString();
+    QTest::newRow("made below a relative folder") << true << "dir/neu/tief drin" << QString();
+    // The whole chain, as a configured remote folder deleted on the server needs it.
+    QTest::newRow("missing top made too") << true << "/vertippt/neu/tief drin" << QString();
+    QTest::newRow("not asked for") << false << "/dir/nie" << folderError;
 }
 
 void TestFtpConnection::missingSubfoldersAreMade()
 {
     QFETCH(bool, create);
-    QFETCH(QString, base);
-    QFETCH(QStringList, subfolders);
+    QFETCH(QString, folder);
     QFETCH(QString, expected);
     FtpConnection connection;
     connection.setEndpoint(endpoint());
     // Somewhere else first, so the way back to the login folder is taken too.
     QVERIFY(connection.upload(uploadOf(QStringLiteral("vorher.txt"), "v", QStringLiteral("/dir"))));
-    const QString folder = (base.isEmpty() ? QString() : base + QLatin1Char('/')) + subfolders.join('/');
     FtpUpload request = uploadOf(QStringLiteral("neu.txt"), "angelegt", folder);
     request.createFolders = create;
-    request.baseFolder = base;
-    request.subfolders = subfolders;
     const FtpResult result = connection.upload(request);
     if (expected.isEmpty()) {
         QVERIFY2(result, qPrintable(result.errorText()));
