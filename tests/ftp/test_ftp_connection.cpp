@@ -1386,6 +1386,7 @@ void TestFtpConnection::temporaryNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("temporary");
     QTest::newRow("made by us") << FtpConnection::temporaryName(QStringLiteral("index.htm")) << true;
+    QTest::newRow("made by an earlier version") << ".index.htm.ladewart-tmp" << true;
     QTest::newRow("an ordinary name") << "index.htm" << false;
     QTest::newRow("a dot file") << ".htaccess" << false;
     QTest::newRow("the bare suffix") << ".ladewart-tmp" << false;
