@@ -293,7 +293,10 @@ public:
 
     // Whether a stored size is all that was sent: for text with CR LF or, as a server that turns
     // them into its own line ends stores it, with LF.
-    bool isWhole(qint64 stored) const { return stored == m_sent || (m_text && stored == m_sent - m_lineFeeds); }
+    bool isWhole(qint64 stored) const
+    {
+        return stored == m_sent || (m_text && stored == m_sent - m_lineFeeds);
+    }
 
     static size_t read(char* buffer, size_t size, size_t count, void* self)
     {
@@ -414,9 +417,9 @@ QString DataConnectionText(bool active)
 {
     QString text = QStringLiteral("Die Datenverbindung zum Server kam nicht zustande oder brach ab.");
     if (active)
-        text += QStringLiteral(" Im aktiven Modus baut der Server sie zu diesem Rechner auf; das scheitert oft an "
-                               "Firewalls und gelingt über FTPS mit der eingesetzten FTP-Bibliothek nicht. Bitte "
-                               "den passiven Modus wählen („Passives FTP“).");
+        text += QStringLiteral(
+            " Im aktiven Modus baut der Server sie zu diesem Rechner auf; das scheitert oft an "
+            "Firewalls und über FTPS. Bitte den passiven Modus wählen („Passives FTP“).");
     return text;
 }
 
@@ -499,6 +502,7 @@ struct FtpConnection::State
         folder = QString(); // a new connection starts in the login folder
     }
 
+    // The endpoint changed: what was learnt of the server no longer holds.
     void forgetServer()
     {
         offersSize.reset();
@@ -562,7 +566,8 @@ struct FtpConnection::State
         const Exchange feat = answerTo(QStringLiteral("FEAT"));
         if (feat.reply.isEmpty())
             return;
-        offersSize = feat.code() == 211 && std::any_of(feat.reply.begin() + 1, feat.reply.end(), [](const QByteArray& line) {
+        offersSize = feat.code() == 211 &&
+                     std::any_of(feat.reply.begin() + 1, feat.reply.end(), [](const QByteArray& line) {
                          const QByteArray feature = line.trimmed().toUpper();
                          return feature == "SIZE" || feature.startsWith("SIZE ");
                      });
@@ -744,7 +749,8 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
     const bool awaitingData = !exchanges.isEmpty() && exchanges.last().code() / 100 == 1;
     if (transfer.source && control.pastLogin() &&
         (code == CURLE_FTP_ACCEPT_FAILED || code == CURLE_FTP_ACCEPT_TIMEOUT ||
-         (awaitingData && (result.error == FtpError::ConnectionAborted || result.error == FtpError::CannotConnect)))) {
+         (awaitingData &&
+          (result.error == FtpError::ConnectionAborted || result.error == FtpError::CannotConnect)))) {
         dataConnectionFailed = true;
         result.detail = DataConnectionText(endpoint.active);
     }
@@ -857,10 +863,13 @@ FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
         dropConnection(); // a new connection starts at the top
     QList<QStringList> ways{{}};
     if (makeFolders)
-        ways << QStringList{QStringLiteral("MKD ")} << QStringList{QStringLiteral("DELE "), QStringLiteral("MKD ")};
+        ways << QStringList{QStringLiteral("MKD ")}
+             << QStringList{QStringLiteral("DELE "), QStringLiteral("MKD ")};
     QString reached = absolute ? QStringLiteral("/") : QString();
     for (const QString& level : levels) {
-        reached += (reached.isEmpty() || reached.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + level;
+        reached +=
+            (reached.isEmpty() || reached.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+            level;
         const QString enter = QStringLiteral("CWD ") + level;
         bool entered = false;
         for (const QStringList& way : ways) {
@@ -880,11 +889,12 @@ FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
         }
         if (!entered) {
             FtpResult missing = refusal(FtpStep::Folder);
-            missing.detail = (makeFolders ? QStringLiteral("Der Ordner „%1“ fehlt auf dem Server und konnte nicht "
-                                                           "angelegt werden.")
-                                          : QStringLiteral("Der Ordner „%1“ fehlt auf dem Server oder kann nicht "
-                                                           "geöffnet werden."))
-                                 .arg(reached);
+            missing.detail =
+                (makeFolders ? QStringLiteral("Der Ordner „%1“ fehlt auf dem Server und konnte nicht "
+                                              "angelegt werden.")
+                             : QStringLiteral("Der Ordner „%1“ fehlt auf dem Server oder kann nicht "
+                                              "geöffnet werden."))
+                    .arg(reached);
             return missing;
         }
         folder = reached;
@@ -930,7 +940,8 @@ FtpResult FtpConnection::State::store(const FtpUpload& request, const QString& t
     if (!number || source.isWhole(stored))
         return result;
     FtpResult incomplete = FtpFailure(FtpError::StoredIncomplete, FtpStep::Put);
-    incomplete.detail = QStringLiteral("Auf dem Server %1 Bytes, gesendet %2 Bytes.").arg(stored).arg(source.sent());
+    incomplete.detail =
+        QStringLiteral("Auf dem Server liegen %1 von %2 gesendeten Bytes.").arg(stored).arg(source.sent());
     return incomplete;
 }
 
@@ -962,7 +973,8 @@ Renamed FtpConnection::State::renameInto(const QString& temporary, const QString
     const QString deletion = QStringLiteral("DELE ") + name;
     const QStringList rename{Lenient(from), Lenient(to)};
     Renamed renamed;
-    renamed.result = run(here(FtpStep::Put, (deleteBeforeRename ? QStringList{Lenient(deletion)} : QStringList()) + rename));
+    renamed.result = run(
+        here(FtpStep::Put, (deleteBeforeRename ? QStringList{Lenient(deletion)} : QStringList()) + rename));
     renamed.targetGone = deleteBeforeRename && accepted(deletion);
     if (!renamed.result || accepted(to))
         return renamed;
@@ -1029,7 +1041,9 @@ void FtpConnection::State::removeQuietly(const QString& remoteFolder, const QStr
     if (!commands)
         return;
     inCleanup = true;
-    Transfer removal(FtpStep::Delete, *commands + QStringList{Lenient(QStringLiteral("DELE ") + name)});
+    Transfer removal =
+        here(FtpStep::Delete, *commands + QStringList{Lenient(QStringLiteral("DELE ") + name)});
+    removal.placed = removal.placed && commands->isEmpty();
     removal.cleanup = true;
     if (run(removal))
         folder = remoteFolder;
@@ -1091,14 +1105,14 @@ FtpResult FtpConnection::upload(const FtpUpload& request)
     return s.runWithOneReconnect([&]() -> FtpResult {
         // Opened before the server is asked anything, so an unreadable file never leaves an
         // empty file there.
-        if (const FtpError error = UploadSource(request.localPath, !request.binary).open(); error != FtpError::None)
+        if (const FtpError error = UploadSource(request.localPath, !request.binary).open();
+            error != FtpError::None)
             return FtpFailure(error, FtpStep::Put);
         if (FtpResult entered = s.enterFolder(request.remoteFolder, request.createFolders); !entered)
             return entered;
         // Nothing asked yet on this connection: what the server offers comes with the login.
-        if (!s.offersSize)
-            if (FtpResult connected = s.run(s.here(FtpStep::Connect)); !connected)
-                return connected;
+        if (FtpResult asked = s.offersSize ? FtpResult() : s.run(s.here(FtpStep::Connect)); !asked)
+            return asked;
 
         const bool direct = !request.viaTemporaryName || s.renameRefused;
         const QString target = direct ? request.remoteName : temporaryName(request.remoteName);
@@ -1117,9 +1131,10 @@ FtpResult FtpConnection::upload(const FtpUpload& request)
             if (whole || !renamed.targetGone)
                 s.removeQuietly(request.remoteFolder, target);
             if (whole)
-                whole.note = QStringLiteral("Der Server lässt keine Dateien umbenennen; sie werden daher direkt "
-                                            "unter ihrem Namen gespeichert. Hinweis: Für diesen Server „Sicher "
-                                            "hochladen“ ausschalten.");
+                whole.note =
+                    QStringLiteral("Der Server lässt keine Dateien umbenennen; sie werden daher direkt "
+                                   "unter ihrem Namen gespeichert. Hinweis: Für diesen Server „Sicher "
+                                   "hochladen“ ausschalten.");
             return whole;
         }
         // Failed while renaming, after the target was deleted: the temporary file is the only

@@ -1,5 +1,6 @@
 #include "ftp/FtpConnection.h"
 #include "support/FtpTestServer.h"
+#include "support/RunGuarded.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -14,10 +15,7 @@
 #include <unistd.h>
 
 #include <functional>
-#include <future>
-#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 using namespace ladewart;
@@ -81,17 +79,15 @@ struct Outcome
     QString text;
 };
 
-// Runs an operation on a thread of its own, so a hang fails the test instead of blocking the run.
 std::optional<Outcome> RunGuarded(const Operation& operation)
 {
-    auto outcome = std::make_shared<Outcome>();
-    auto task = std::make_shared<std::packaged_task<void()>>(
-        [operation, outcome] { outcome->result = operation(outcome->text); });
-    std::future<void> done = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
-    if (done.wait_for(std::chrono::seconds(guardSeconds)) != std::future_status::ready)
-        return std::nullopt;
-    return *outcome;
+    return ladewart::test::RunGuarded<Outcome>(
+        [operation] {
+            Outcome outcome;
+            outcome.result = operation(outcome.text);
+            return outcome;
+        },
+        std::chrono::seconds(guardSeconds));
 }
 
 QByteArray ReadFile(const QString& path)

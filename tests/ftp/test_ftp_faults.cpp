@@ -3,6 +3,7 @@
 // whole tree ends as expected.
 #include "ftp/FtpConnection.h"
 #include "support/FtpTestServer.h"
+#include "support/RunGuarded.h"
 #include "support/ServerChecks.h"
 #include "support/TempTree.h"
 
@@ -11,10 +12,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <future>
-#include <memory>
 #include <optional>
-#include <thread>
 
 using namespace ladewart;
 using ladewart::test::ConnectionsTo;
@@ -41,24 +39,6 @@ bool WriteFile(const QString& path, const QByteArray& content)
 qsizetype Logins(const FtpTestServer& server)
 {
     return server.commandsSince(0, QStringLiteral("USER")).size();
-}
-
-struct Outcome
-{
-    FtpResult result;
-};
-
-// Runs an operation on a thread of its own, so a hang fails the test instead of blocking the run.
-std::optional<FtpResult> RunGuarded(const std::function<FtpResult()>& operation)
-{
-    auto outcome = std::make_shared<Outcome>();
-    auto task = std::make_shared<std::packaged_task<void()>>(
-        [operation, outcome] { outcome->result = operation(); });
-    std::future<void> done = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
-    if (done.wait_for(std::chrono::seconds(guardSeconds)) != std::future_status::ready)
-        return std::nullopt;
-    return outcome->result;
 }
 
 const QString shortCopyError = QStringLiteral("FtpPutFile error code: 12111 Message: ");
@@ -218,9 +198,12 @@ void TestFtpFaults::storedSizeIsChecked_data()
         QTest::addRow("text, short copy, server stores LF, %s", how)
             << false << temporary << true << true << true;
         QTest::addRow("binary, whole, %s", how) << true << temporary << false << false << true;
-        QTest::addRow("text, whole, server keeps CR LF, %s", how) << false << temporary << false << false << true;
-        QTest::addRow("text, whole, server stores LF, %s", how) << false << temporary << false << true << true;
-        QTest::addRow("short copy, server without SIZE, %s", how) << true << temporary << true << false << false;
+        QTest::addRow("text, whole, server keeps CR LF, %s", how)
+            << false << temporary << false << false << true;
+        QTest::addRow("text, whole, server stores LF, %s", how)
+            << false << temporary << false << true << true;
+        QTest::addRow("short copy, server without SIZE, %s", how)
+            << true << temporary << true << false << false;
     }
 }
 
@@ -322,9 +305,11 @@ void TestFtpFaults::refusedRenameFallsBackToDirectUpload()
     const FtpResult second = connection.upload(uploadOf(QStringLiteral("/web/b.htm"), "neu b", true));
     QVERIFY2(second, qPrintable(second.errorText()));
     QCOMPARE(second.note, QString());
-    QCOMPARE(server.commandsSince(mark, QStringLiteral("STOR|RNFR")), QStringList(QStringLiteral("STOR b.htm")));
+    QCOMPARE(server.commandsSince(mark, QStringLiteral("STOR|RNFR")),
+             QStringList(QStringLiteral("STOR b.htm")));
     connection.close();
-    QCOMPARE(server.files(web), Tree({{QStringLiteral("a.htm"), "neu a"}, {QStringLiteral("b.htm"), "neu b"}}));
+    QCOMPARE(server.files(web),
+             Tree({{QStringLiteral("a.htm"), "neu a"}, {QStringLiteral("b.htm"), "neu b"}}));
     QCOMPARE(Logins(server), 1);
 }
 
@@ -349,7 +334,8 @@ void TestFtpFaults::fileInTheWayOfAFolder()
     connection.close();
     if (createFolders) {
         QVERIFY2(result, qPrintable(result.errorText()));
-        QCOMPARE(server.files(web), Tree({{QStringLiteral("x/"), {}}, {QStringLiteral("x/a.htm"), "im Ordner"}}));
+        QCOMPARE(server.files(web),
+                 Tree({{QStringLiteral("x/"), {}}, {QStringLiteral("x/a.htm"), "im Ordner"}}));
     } else {
         QVERIFY2(result.errorText().startsWith(folderError), qPrintable(result.errorText()));
         QCOMPARE(server.files(web), Tree({{QStringLiteral("x"), "alte Datei"}}));
@@ -386,7 +372,8 @@ void TestFtpFaults::folderInTheWayOfAFile()
     } else {
         QVERIFY2(result.errorText().startsWith(QStringLiteral("FtpPutFile error code: 12003 ")),
                  qPrintable(result.errorText()));
-        QCOMPARE(server.files(web), Tree({{QStringLiteral("x/"), {}}, {QStringLiteral("x/bleibt.htm"), "bleibt"}}));
+        QCOMPARE(server.files(web),
+                 Tree({{QStringLiteral("x/"), {}}, {QStringLiteral("x/bleibt.htm"), "bleibt"}}));
     }
 }
 
@@ -452,7 +439,8 @@ void TestFtpFaults::stalledStoreIsTriedOnce()
     // The connection is held when the stall comes, as in the middle of a cycle.
     QVERIFY(connection.upload(uploadOf(QStringLiteral("/web/vorher.htm"), "vorher")));
     const FtpUpload request = uploadOf(QStringLiteral("/web/") + name, QByteArray(4 * 1024 * 1024, 's'));
-    const std::optional<FtpResult> result = RunGuarded([&] { return connection.upload(request); });
+    const std::optional<FtpResult> result = ladewart::test::RunGuarded<FtpResult>(
+        [&] { return connection.upload(request); }, std::chrono::seconds(guardSeconds));
     QVERIFY2(result, "the stalled upload did not return");
     QVERIFY2(result->errorText().startsWith(QStringLiteral("FtpPutFile error code: 12002 ")),
              qPrintable(result->errorText()));

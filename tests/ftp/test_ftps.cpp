@@ -6,8 +6,8 @@
 #include "support/TempTree.h"
 #include "support/VsftpdServer.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -222,7 +222,8 @@ void TestFtps::activeModeNamesTheDataConnection()
     }
     const QString text = result.errorText();
     QVERIFY2(text.startsWith(QStringLiteral("FtpPutFile error code: ")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Datenverbindung")) && text.contains(QStringLiteral("passiven Modus")),
+    QVERIFY2(text.contains(QStringLiteral("Datenverbindung")) &&
+                 text.contains(QStringLiteral("passiven Modus")),
              qPrintable(text));
     // Not tried again over a second login: it would fail the same way.
     QCOMPARE(m_explicit.logins(), logins + 1);
@@ -257,14 +258,14 @@ void TestFtps::refusedStoreLeavesNoFileInAnotherFolder()
     QCOMPARE(upload(QStringLiteral("/"), QStringLiteral("x.dat")).error, FtpError::Refused);
     const FtpResult removed = connection.remove({QStringLiteral("/pub"), QStringLiteral("a.dat")});
     QVERIFY2(removed, qPrintable(removed.errorText()));
-    for (const auto& [folder, name] :
-         {std::pair{QStringLiteral("/pub/sub"), QStringLiteral("b.dat")},
-          std::pair{QStringLiteral("/pub/neu"), QStringLiteral("index.htm")},
-          std::pair{QStringLiteral("/pub"), QStringLiteral("neu.dat")}}) {
+    for (const auto& [folder, name] : {std::pair{QStringLiteral("/pub/sub"), QStringLiteral("b.dat")},
+                                       std::pair{QStringLiteral("/pub/neu"), QStringLiteral("index.htm")},
+                                       std::pair{QStringLiteral("/pub"), QStringLiteral("neu.dat")}}) {
         const FtpResult result = upload(folder, name);
         QVERIFY2(result, qPrintable(folder + name + QStringLiteral(": ") + result.errorText()));
     }
-    const int open = ladewart::test::ConnectionsTo(server.serverAddress().section(QLatin1Char(':'), 1).toUShort());
+    const int open =
+        ladewart::test::ConnectionsTo(server.serverAddress().section(QLatin1Char(':'), 1).toUShort());
     connection.close();
 
     QCOMPARE(ladewart::test::FolderContents(server.localPath(QStringLiteral("/pub"))),

@@ -36,7 +36,7 @@ public:
     };
     struct Quirks
     {
-        int maxPerAddress = 0;     // 0: no limit
+        int maxPerAddress = 0; // 0: no limit
         // The next command after an upload or deletion gets "421 Timeout." (those that finish an
         // upload, SIZE, TYPE, RNFR and RNTO, still pass).
         bool dropAfterJob = false;
@@ -46,10 +46,10 @@ public:
         QStringList abortStore = {};    // the first STOR of each name takes the data, then answers 426
         QStringList truncateStore = {}; // the first STOR of each name keeps half the data, answers 226
         QStringList refuseStore = {};   // every STOR of these names gets 553
-        bool refuseDotNames = false; // STOR, RNTO, MKD of a name starting with "." get 550 (pure-ftpd -x)
-        bool withoutSize = false;    // SIZE neither in FEAT nor understood
-        bool echoPassword = false;   // a failed login's 530 reply repeats the password
-        bool textWithLf = false;     // ASCII-mode data is stored with LF line ends, as on Unix servers
+        bool refuseDotNames = false;    // STOR, RNTO, MKD of a name starting with "." get 550 (pure-ftpd -x)
+        bool withoutSize = false;       // SIZE neither in FEAT nor understood
+        bool echoPassword = false;      // a failed login's 530 reply repeats the password
+        bool textWithLf = false;        // ASCII-mode data is stored with LF line ends, as on Unix servers
     };
     void setQuirks(const Quirks& quirks) { m_quirks = quirks; }
 
