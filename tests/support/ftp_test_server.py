@@ -197,6 +197,7 @@ def run_ftp(args):
         holding = False
         store_fault = None
         faults_done = set()
+        refused_password = None
 
         def on_login(self, username):
             self.fs.cwd = args.login
@@ -225,8 +226,6 @@ def run_ftp(args):
             if args.login_delay:
                 time.sleep(args.login_delay)
             return super().ftp_PASS(line)
-
-        refused_password = None
 
         def handle_auth_failed(self, msg, password):
             if args.echo_password:
