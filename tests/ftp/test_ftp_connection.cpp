@@ -981,6 +981,10 @@ void TestFtpConnection::errorText_data()
         << ""
         << "FtpPutFile error code: 12030 Message: Die Verbindung zum Server wurde "
            "abgebrochen.";
+    QTest::newRow("short copy on the server")
+        << 12111 << "FtpPutFile"
+        << ""
+        << "FtpPutFile error code: 12111 Message: Der Server hat die Datei nur unvollständig gespeichert.";
     QTest::newRow("unknown number has no message") << 4711 << "InternetOpen"
                                                    << "x"
                                                    << "InternetOpen error code: 4711 Message: ";
