@@ -52,11 +52,9 @@ RemoteTarget TransferJob::MapToRemote(const QString& localPath) const
     // server that tells letter cases apart.
     const QString relative =
         ApplyNameCase(ConvertSlashes(folder.mid(localDir.size()), int(SlashDirection::ToRemote)));
-    const bool below = !relative.isEmpty();
-    const QString separator = remoteDir != QLatin1String("/") && below ? QStringLiteral("/") : QString();
-    target.remoteFolder = remoteDir + separator + relative;
-    target.baseFolder = remoteDir.isEmpty() && below ? QStringLiteral("/") : remoteDir;
-    target.subfolders = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // An empty remote folder is the login folder, so the subfolders lie below it too.
+    const bool joined = !remoteDir.isEmpty() && remoteDir != QLatin1String("/") && !relative.isEmpty();
+    target.remoteFolder = remoteDir + (joined ? QStringLiteral("/") : QString()) + relative;
     const QLatin1Char slash('/');
     target.displayUrl =
         QStringLiteral("ftp://") + m_settings.serverName() +
@@ -118,8 +116,6 @@ FtpResult TransferJob::Run(const ChangeRecord& change)
     request.binary = change.mode == TransferMode::Binary;
     request.viaTemporaryName = m_settings.tempUpload();
     request.createFolders = m_settings.makeFolders();
-    request.baseFolder = target.baseFolder;
-    request.subfolders = target.subfolders;
     return m_connection.upload(request);
 }
 

@@ -6,7 +6,6 @@
 #include "ftp/FtpConnection.h"
 
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
 
 namespace ladewart {
@@ -29,9 +28,7 @@ struct RemoteTarget
 {
     QString remoteFolder; // handed to the FTP operation; empty means the login folder
     QString remoteName;
-    QString displayUrl;     // only shown and logged
-    QString baseFolder;     // the configured remote folder, which must exist
-    QStringList subfolders; // the levels of remoteFolder below it, made when missing and wanted
+    QString displayUrl; // only shown and logged
 };
 
 // One file to transfer, worked out once by the poll cycle and handed to the job.

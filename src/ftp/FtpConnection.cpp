@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <poll.h>
@@ -25,7 +26,7 @@ constexpr int ftpPort = 21;
 constexpr int implicitFtpsPort = 990;
 // Removing a temporary file after a cancel must not hold up the end of the program.
 constexpr long cleanupMilliseconds = 1500;
-const QString temporaryPrefix = QStringLiteral(".");
+// No leading dot: some servers (pure-ftpd -x) refuse every name that starts with one.
 const QString temporarySuffix = QStringLiteral(".ladewart-tmp");
 // A pin no key has: connecting with it makes libcurl name the key the server really shows.
 const char* const probePin = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
@@ -155,8 +156,18 @@ std::optional<QByteArray> UrlAuthority(const QString& server, int defaultPort)
     return (host + QLatin1Char(':') + QString::number(portNumber)).toUtf8();
 }
 
-// Watches the control connection of one transfer: whether it got past the login, the server's
-// last reply, the last command, and the key hash libcurl names when it checks a pin.
+// One command of a transfer and the server's final reply to it.
+struct Exchange
+{
+    QByteArray command; // as sent; a password is left out
+    QList<QByteArray> reply;
+
+    int code() const { return reply.isEmpty() ? 0 : reply.first().left(3).toInt(); }
+    bool accepted() const { return code() >= 100 && code() < 400; }
+};
+
+// Watches the control connection of one transfer: whether it got past the login, each command
+// with the server's reply, and the key hash libcurl names when it checks a pin.
 class ControlLog
 {
 public:
@@ -181,6 +192,7 @@ public:
     QByteArray lastVerb() const { return m_lastVerb; }
     QString lastReply() const { return QString::fromUtf8(m_reply.join("\r\n")); }
     QString serverKey() const { return m_serverKey; }
+    const QList<Exchange>& exchanges() const { return m_exchanges; }
 
 private:
     // Lines may arrive in pieces; only whole lines count.
@@ -221,6 +233,7 @@ private:
         static const QList<QByteArray> loginVerbs{"USER", "PASS", "ACCT", "PWD",  "AUTH",
                                                   "PBSZ", "PROT", "SYST", "FEAT", "OPTS"};
         m_lastVerb = line.left(line.indexOf(' ')).toUpper();
+        m_exchanges.append({m_lastVerb == "PASS" ? m_lastVerb : line, {}});
         if (!loginVerbs.contains(m_lastVerb))
             m_pastLogin = true;
     }
@@ -240,13 +253,18 @@ private:
         }
         m_reply.append(line);
         const QByteArray code = m_reply.first().left(3);
-        if (StartsWithCode(code) && line.startsWith(code) && (line.size() == 3 || line.at(3) == ' '))
+        if (StartsWithCode(code) && line.startsWith(code) && (line.size() == 3 || line.at(3) == ' ')) {
             m_replyDone = true;
+            // A preliminary reply (150 before the data) is followed by the final one.
+            if (!m_exchanges.isEmpty())
+                m_exchanges.last().reply = m_reply;
+        }
     }
 
     QByteArray m_outPending;
     QByteArray m_inPending;
     QList<QByteArray> m_reply;
+    QList<Exchange> m_exchanges;
     QByteArray m_lastVerb;
     QString m_serverKey;
     bool m_replyDone = true;
@@ -271,6 +289,14 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    qint64 sent() const { return m_sent; }
+
+    // Whether a stored size is all that was sent: for text with CR LF or, as a server that turns
+    // them into its own line ends stores it, with LF.
+    bool isWhole(qint64 stored) const
+    {
+        return stored == m_sent || (m_text && stored == m_sent - m_lineFeeds);
+    }
 
     static size_t read(char* buffer, size_t size, size_t count, void* self)
     {
@@ -281,12 +307,12 @@ private:
     size_t fill(char* buffer, qsizetype room)
     {
         if (!m_text)
-            return deliver(m_file.read(buffer, room));
+            return deliver(buffer, m_file.read(buffer, room));
         if (m_encodedAt == m_encoded.size()) {
             QByteArray raw(qMin<qsizetype>(room, 64 * 1024), Qt::Uninitialized);
             const qint64 got = m_file.read(raw.data(), raw.size());
             if (got < 0)
-                return deliver(got);
+                return deliver(buffer, got);
             m_encoded.resize(2 * got);
             m_encoded.resize(m_encoder.encode(raw.constData(), got, m_encoded.data()));
             m_encodedAt = 0;
@@ -294,20 +320,26 @@ private:
         const qsizetype n = qMin(room, m_encoded.size() - m_encodedAt);
         std::copy_n(m_encoded.constData() + m_encodedAt, n, buffer);
         m_encodedAt += n;
-        return size_t(n);
+        return deliver(buffer, n);
     }
 
-    size_t deliver(qint64 got)
+    size_t deliver(const char* buffer, qint64 got)
     {
-        if (got >= 0)
-            return size_t(got);
-        m_failed = true;
-        return CURL_READFUNC_ABORT;
+        if (got < 0) {
+            m_failed = true;
+            return CURL_READFUNC_ABORT;
+        }
+        m_sent += got;
+        if (m_text)
+            m_lineFeeds += std::count(buffer, buffer + got, '\n');
+        return size_t(got);
     }
 
     QFile m_file;
     bool m_text;
     bool m_failed = false;
+    qint64 m_sent = 0;
+    qint64 m_lineFeeds = 0;
     CrLfEncoder m_encoder;
     QByteArray m_encoded;
     qsizetype m_encodedAt = 0;
@@ -356,6 +388,12 @@ struct Transfer
     bool placed = false;           // relies on the folder the connection is in
 };
 
+// A command the server may refuse without ending the transfer; its reply is looked at afterwards.
+QString Lenient(const QString& command)
+{
+    return QStringLiteral("*") + command;
+}
+
 // Text that would break a command never reaches the server: not even a connection is made.
 std::optional<FtpResult> UnsafeInput(const FtpEndpoint& endpoint, const QString& folder, const QString& name,
                                      FtpStep finalStep)
@@ -374,20 +412,43 @@ bool IsBelow(const QString& folder)
     return !folder.startsWith(QLatin1Char('/'));
 }
 
+// Why a store lost its data connection, and in active mode what helps.
+QString DataConnectionText(bool active)
+{
+    QString text = QStringLiteral("Die Datenverbindung zum Server kam nicht zustande oder brach ab.");
+    if (active)
+        text += QStringLiteral(
+            " Im aktiven Modus baut der Server sie zu diesem Rechner auf; das scheitert oft an "
+            "Firewalls und über FTPS. Bitte den passiven Modus wählen („Passives FTP“).");
+    return text;
+}
+
+// The outcome of renaming a stored temporary file into place.
+struct Renamed
+{
+    FtpResult result;
+    bool renamesNothing = false; // the server refused RNFR: it renames nothing at all
+    bool targetGone = false;     // the old copy was deleted on the way
+};
+
 } // namespace
 
 struct FtpConnection::State
 {
-    MultiHandle multi; // holds the connection between transfers; outlives the easy handle
+    MultiHandle multi; // holds the one connection between transfers; outlives the easy handle
     EasyHandle easy;
     curl_socket_t controlSocket = CURL_SOCKET_BAD; // of the connection held
     FtpEndpoint endpoint;
     std::function<void()> pump;
-    bool connected = false;          // a logged-in control connection is held
-    QString folder;                  // where it is, as asked for ("" the login folder)
-    QString entryPath;               // the login folder as the server named it
-    bool asciiType = false;          // TYPE A was sent last, behind libcurl's back
+    bool connected = false; // a logged-in control connection is held
+    // Where it is, as asked for ("" the login folder); none when that is not known for certain.
+    std::optional<QString> folder = QString();
+    QString entryPath;      // the login folder as the server named it
+    bool asciiType = false; // TYPE A was sent last, behind libcurl's back
+    // What the server is like, kept until the endpoint changes.
+    std::optional<bool> offersSize;  // known once the server answered FEAT
     bool deleteBeforeRename = false; // the server refuses to rename over an existing file
+    bool renameRefused = false;      // the server renames nothing, so files go under their names
     bool onlyTls13 = false;          // the server refused a handshake that offered at most TLS 1.2
     bool cancelled = false;
     bool inCleanup = false;
@@ -395,7 +456,9 @@ struct FtpConnection::State
     QElapsedTimer sincePump;              // since the running transfer began or last let events in
     std::optional<FtpResult> unreachable; // the cycle's other jobs fail with this at once
     bool lastReused = false;              // the last failed transfer ran on a connection held before
+    bool dataConnectionFailed = false;    // a transfer of the running operation lost its data connection
     QByteArray lastVerb;                  // the last command of the last transfer
+    QList<Exchange> exchanges;            // the commands of the last transfer with their replies
 
     static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
@@ -426,11 +489,25 @@ struct FtpConnection::State
         return ::poll(&watched, 1, 0) == 0;
     }
 
+    // Closes the connection for real: libcurl would keep one in an unknown state after a failure,
+    // in whatever folder, and hand it to a later transfer.
     void dropConnection()
     {
+        // The multi handle's cleanup says QUIT on a connection still open.
+        easy.reset();
+        multi.reset();
+        controlSocket = CURL_SOCKET_BAD;
         connected = false;
         asciiType = false;
         folder = QString(); // a new connection starts in the login folder
+    }
+
+    // The endpoint changed: what was learnt of the server no longer holds.
+    void forgetServer()
+    {
+        offersSize.reset();
+        deleteBeforeRename = false;
+        renameRefused = false;
     }
 
     // The folder changes from where the connection is to target; none when that cannot be known.
@@ -439,7 +516,7 @@ struct FtpConnection::State
         if (folder == target)
             return QStringList();
         QStringList commands;
-        if ((target.isEmpty() || IsBelow(target)) && !folder.isEmpty()) {
+        if ((target.isEmpty() || IsBelow(target)) && folder != QString()) {
             if (entryPath.isEmpty())
                 return std::nullopt;
             commands << QStringLiteral("CWD ") + entryPath;
@@ -449,13 +526,71 @@ struct FtpConnection::State
         return commands;
     }
 
+    // A transfer in the folder the connection is in.
+    Transfer here(FtpStep step, QStringList commands = {}) const
+    {
+        Transfer transfer(step, std::move(commands));
+        transfer.placed = folder != QString();
+        return transfer;
+    }
+
+    // The server's answer to a command of the last transfer; none when it was not sent.
+    Exchange answerTo(const QString& command) const
+    {
+        const QByteArray sent = command.toUtf8();
+        const auto found = std::find_if(exchanges.rbegin(), exchanges.rend(),
+                                        [&](const Exchange& exchange) { return exchange.command == sent; });
+        return found == exchanges.rend() ? Exchange() : *found;
+    }
+
+    bool accepted(const QString& command) const { return answerTo(command).accepted(); }
+
+    // A server reply as it may be shown: some servers repeat the password they were given.
+    QString shown(QString reply) const
+    {
+        if (!endpoint.password.isEmpty())
+            reply.replace(endpoint.password, QStringLiteral("***"));
+        return reply;
+    }
+
+    // The refusal of the last command of the last transfer.
+    FtpResult refusal(FtpStep step) const
+    {
+        const QList<QByteArray> reply = exchanges.isEmpty() ? QList<QByteArray>() : exchanges.last().reply;
+        return FtpFailure(FtpError::Refused, step, shown(QString::fromUtf8(reply.join("\r\n"))));
+    }
+
+    // What the server offers, from its answer to FEAT: one feature a line after the first.
+    void learnFeatures()
+    {
+        const Exchange feat = answerTo(QStringLiteral("FEAT"));
+        if (feat.reply.isEmpty())
+            return;
+        offersSize = feat.code() == 211 &&
+                     std::any_of(feat.reply.begin() + 1, feat.reply.end(), [](const QByteArray& line) {
+                         const QByteArray feature = line.trimmed().toUpper();
+                         return feature == "SIZE" || feature.startsWith("SIZE ");
+                     });
+    }
+
+    // Runs one command in the folder the connection is in; whether the server did it.
+    bool done(FtpStep step, const QString& command)
+    {
+        return run(here(step, {Lenient(command)})) && accepted(command);
+    }
+
     FtpResult run(const Transfer& transfer);
     CURLcode perform();
-    FtpResult enterFolder(const QString& target, const FtpUpload* creation);
+    FtpResult changeTo(const QString& target, bool& entered);
+    FtpResult enterFolder(const QString& target, bool makeFolders);
+    FtpResult walkTo(const QString& target, bool makeFolders);
+    FtpResult store(const FtpUpload& request, const QString& target);
+    FtpResult storeSettlingRefusal(const FtpUpload& request, const QString& target);
+    Renamed renameInto(const QString& temporary, const QString& name);
     FtpResult runWithOneReconnect(const std::function<FtpResult()>& attempt);
     FtpResult probeServerKey(FtpResult refused);
     void removeQuietly(const QString& remoteFolder, const QString& name);
-    bool listed(const QString& remoteFolder, const QString& name);
+    bool listed(const QString& name);
 };
 
 FtpResult FtpConnection::State::run(const Transfer& transfer)
@@ -467,10 +602,6 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
         UrlAuthority(endpoint.server, implicit ? implicitFtpsPort : ftpPort);
     if (!authority)
         return FtpFailure(FtpError::InvalidServer, FtpStep::Connect);
-    if (!easy)
-        easy.reset(curl_easy_init());
-    if (!easy)
-        return FtpFailure(FtpError::Internal, FtpStep::Open);
 
     const bool reusing = stillOpen();
     if (connected && !reusing) {
@@ -481,10 +612,18 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
             return FtpFailure(FtpError::ConnectionAborted, transfer.step);
         }
     }
-    const CommandList quote = Commands(transfer.quote);
+    if (!easy)
+        easy.reset(curl_easy_init());
+    if (!easy)
+        return FtpFailure(FtpError::Internal, FtpStep::Open);
+    QStringList commands = transfer.quote;
+    // A new connection asks what the server offers until it is known.
+    if (!reusing && !offersSize)
+        commands.prepend(Lenient(QStringLiteral("FEAT")));
+    const CommandList quote = Commands(commands);
     const CommandList preQuote = Commands(transfer.preQuote);
     const CommandList postQuote = Commands(transfer.postQuote);
-    if ((!transfer.quote.isEmpty() && !quote) || (!transfer.preQuote.isEmpty() && !preQuote) ||
+    if ((!commands.isEmpty() && !quote) || (!transfer.preQuote.isEmpty() && !preQuote) ||
         (!transfer.postQuote.isEmpty() && !postQuote))
         return FtpFailure(FtpError::Internal, FtpStep::Open);
 
@@ -568,6 +707,8 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
     const CURLcode code = perform();
     running = nullptr;
     lastVerb = control.lastVerb();
+    exchanges = control.exchanges();
+    learnFeatures();
     if (entryPath.isEmpty()) {
         const char* entry = nullptr;
         if (curl_easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
@@ -589,7 +730,7 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
     lastReused = reusing;
     FtpResult result;
     result.error = ErrorFor(code);
-    result.lastReply = control.lastReply();
+    result.lastReply = shown(control.lastReply());
     result.step = control.pastLogin() ? transfer.step : FtpStep::Connect;
     // libcurl takes a 421 for a timeout; it is the server's word, often with its reason.
     if (result.lastReply.startsWith(QStringLiteral("421")))
@@ -602,10 +743,23 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
     if (transfer.source && transfer.source->failed())
         result = FtpFailure(FtpError::LocalReadFault, FtpStep::Put);
     if (result.error == FtpError::CertificateRefused || result.error == FtpError::TlsUnavailable)
-        result.detail = QString::fromUtf8(errorBuffer);
+        result.detail = shown(QString::fromUtf8(errorBuffer));
     result.serverKey = control.serverKey();
-    // libcurl gives up a control connection after any failed transfer.
-    dropConnection();
+    // Lost after the server's go-ahead for the data (150), or never accepted in active mode.
+    const bool awaitingData = !exchanges.isEmpty() && exchanges.last().code() / 100 == 1;
+    if (transfer.source && control.pastLogin() &&
+        (code == CURLE_FTP_ACCEPT_FAILED || code == CURLE_FTP_ACCEPT_TIMEOUT ||
+         (awaitingData &&
+          (result.error == FtpError::ConnectionAborted || result.error == FtpError::CannotConnect)))) {
+        dataConnectionFailed = true;
+        result.detail = DataConnectionText(endpoint.active);
+    }
+    // A store the server refused leaves the connection where it was; after anything else its
+    // state is unknown.
+    if (code == CURLE_UPLOAD_FAILED && lastVerb == "STOR" && controlSocket != CURL_SOCKET_BAD)
+        connected = true;
+    else
+        dropConnection();
     return result;
 }
 
@@ -614,8 +768,12 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
 // second. This loop waits only for what libcurl names, and goes on at once otherwise.
 CURLcode FtpConnection::State::perform()
 {
-    if (!multi)
+    if (!multi) {
         multi.reset(curl_multi_init());
+        // libcurl keeps no connection but the one whose folder is known here.
+        if (multi)
+            curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, 1L);
+    }
     if (!multi || curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK)
         return CURLE_OUT_OF_MEMORY;
     int running = 0;
@@ -651,8 +809,11 @@ CURLcode FtpConnection::State::perform()
     return code;
 }
 
-FtpResult FtpConnection::State::enterFolder(const QString& target, const FtpUpload* creation)
+// Changes to target, entered telling whether the server let it: a refused change leaves the
+// connection where it was and costs nothing more.
+FtpResult FtpConnection::State::changeTo(const QString& target, bool& entered)
 {
+    entered = true;
     if (connected && !stillOpen())
         dropConnection();
     std::optional<QStringList> commands = route(target);
@@ -662,19 +823,177 @@ FtpResult FtpConnection::State::enterFolder(const QString& target, const FtpUplo
     }
     if (commands->isEmpty())
         return {};
-    FtpResult result = run(Transfer(FtpStep::Folder, *commands));
-    if (!result && creation && result.error == FtpError::Refused && result.step == FtpStep::Folder) {
-        // Made below the base one level at a time; the base itself must exist.
-        std::optional<QStringList> making = route(creation->baseFolder);
-        if (!making)
-            return result;
-        for (const QString& sub : creation->subfolders)
-            *making << QStringLiteral("*MKD ") + sub << QStringLiteral("CWD ") + sub;
-        result = run(Transfer(FtpStep::Folder, *making));
-    }
-    if (result)
+    const QString change = commands->takeLast();
+    const bool viaLoginFolder = !commands->isEmpty();
+    FtpResult result = run(Transfer(FtpStep::Folder, *commands << Lenient(change)));
+    if (!result)
+        return result;
+    entered = accepted(change);
+    if (entered)
         folder = target;
+    else if (viaLoginFolder)
+        folder = QString();
     return result;
+}
+
+FtpResult FtpConnection::State::enterFolder(const QString& target, bool makeFolders)
+{
+    bool entered = false;
+    const FtpResult result = changeTo(target, entered);
+    if (!result || entered)
+        return result;
+    return walkTo(target, makeFolders);
+}
+
+// Goes down to target one folder at a time from the root or the login folder, to name the first
+// one missing in the error, or to make it (after removing a file of its name) when wanted.
+FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
+{
+    const FtpResult refused = refusal(FtpStep::Folder);
+    const QStringList levels = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (levels.isEmpty())
+        return refused;
+    const bool absolute = !IsBelow(target);
+    QStringList start; // the way to the top of the chain
+    if (absolute)
+        start << QStringLiteral("CWD /");
+    else if (folder != QString() && !entryPath.isEmpty())
+        start << QStringLiteral("CWD ") + entryPath;
+    else if (folder != QString())
+        dropConnection(); // a new connection starts at the top
+    QList<QStringList> ways{{}};
+    if (makeFolders)
+        ways << QStringList{QStringLiteral("MKD ")}
+             << QStringList{QStringLiteral("DELE "), QStringLiteral("MKD ")};
+    QString reached = absolute ? QStringLiteral("/") : QString();
+    for (const QString& level : levels) {
+        reached +=
+            (reached.isEmpty() || reached.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+            level;
+        const QString enter = QStringLiteral("CWD ") + level;
+        bool entered = false;
+        for (const QStringList& way : ways) {
+            Transfer step = here(FtpStep::Folder, start);
+            step.placed = start.isEmpty() && step.placed;
+            for (const QString& verb : way)
+                step.quote << Lenient(verb + level);
+            step.quote << Lenient(enter);
+            if (FtpResult result = run(step); !result)
+                return result;
+            if (!start.isEmpty())
+                folder = absolute ? QStringLiteral("/") : QString();
+            start.clear();
+            entered = accepted(enter);
+            if (entered)
+                break;
+        }
+        if (!entered) {
+            FtpResult missing = refusal(FtpStep::Folder);
+            missing.detail =
+                (makeFolders ? QStringLiteral("Der Ordner „%1“ fehlt auf dem Server und konnte nicht "
+                                              "angelegt werden.")
+                             : QStringLiteral("Der Ordner „%1“ fehlt auf dem Server oder kann nicht "
+                                              "geöffnet werden."))
+                    .arg(reached);
+            return missing;
+        }
+        folder = reached;
+    }
+    folder = target;
+    return {};
+}
+
+// One store under target, and the stored size checked where the server can tell it.
+FtpResult FtpConnection::State::store(const FtpUpload& request, const QString& target)
+{
+    UploadSource source(request.localPath, !request.binary);
+    if (const FtpError error = source.open(); error != FtpError::None)
+        return FtpFailure(error, FtpStep::Put);
+    Transfer store = here(FtpStep::Put);
+    store.name = target;
+    store.source = &source;
+    // libcurl's own ASCII mode turns every LF into CR LF, so a CR LF file would arrive with CR CR LF.
+    // The transfer stays binary for libcurl; our TYPE goes right before the STOR and the reader
+    // does the line ends.
+    const bool typeChange = request.binary == asciiType;
+    if (typeChange)
+        store.preQuote << (request.binary ? QStringLiteral("TYPE I") : QStringLiteral("TYPE A"));
+    const QString size = QStringLiteral("SIZE ") + target;
+    const bool checked = offersSize.value_or(false);
+    if (checked) {
+        // SIZE counts bytes, and some servers answer it in binary mode only.
+        if (!request.binary)
+            store.postQuote << QStringLiteral("TYPE I");
+        store.postQuote << Lenient(size);
+    }
+    const FtpResult result = run(store);
+    if (typeChange && connected)
+        asciiType = !request.binary;
+    if (!result || !checked)
+        return result;
+    asciiType = false;
+    const Exchange answer = answerTo(size);
+    bool number = false;
+    const qint64 stored =
+        answer.code() == 213 ? answer.reply.first().mid(4).trimmed().toLongLong(&number) : 0;
+    // A server that cannot tell is taken at its word.
+    if (!number || source.isWhole(stored))
+        return result;
+    FtpResult incomplete = FtpFailure(FtpError::StoredIncomplete, FtpStep::Put);
+    incomplete.detail =
+        QStringLiteral("Auf dem Server liegen %1 von %2 gesendeten Bytes.").arg(stored).arg(source.sent());
+    return incomplete;
+}
+
+// A store the server refused keeps its connection. The folder may have gone away under it, or,
+// stored under its own name, an empty folder of that name may stand in the way: either is put
+// right and the file stored once more.
+FtpResult FtpConnection::State::storeSettlingRefusal(const FtpUpload& request, const QString& target)
+{
+    const FtpResult result = store(request, target);
+    if (result || !connected)
+        return result;
+    folder.reset(); // looked at afresh
+    bool entered = false;
+    if (FtpResult changed = changeTo(request.remoteFolder, entered); !changed)
+        return changed;
+    if (!entered) {
+        if (FtpResult made = walkTo(request.remoteFolder, request.createFolders); !made)
+            return made;
+    } else if (target != request.remoteName || !done(FtpStep::Put, QStringLiteral("RMD ") + target)) {
+        return result;
+    }
+    return store(request, target);
+}
+
+Renamed FtpConnection::State::renameInto(const QString& temporary, const QString& name)
+{
+    const QString from = QStringLiteral("RNFR ") + temporary;
+    const QString to = QStringLiteral("RNTO ") + name;
+    const QString deletion = QStringLiteral("DELE ") + name;
+    const QStringList rename{Lenient(from), Lenient(to)};
+    Renamed renamed;
+    renamed.result = run(
+        here(FtpStep::Put, (deleteBeforeRename ? QStringList{Lenient(deletion)} : QStringList()) + rename));
+    renamed.targetGone = deleteBeforeRename && accepted(deletion);
+    if (!renamed.result || accepted(to))
+        return renamed;
+    if (!accepted(from)) {
+        renamed.renamesNothing = true;
+        return renamed;
+    }
+    renamed.result = refusal(FtpStep::Put);
+    // Refused over what is there: a file (some servers never rename over one) or an empty folder.
+    const bool deleted = done(FtpStep::Put, deletion);
+    if (!deleted && !done(FtpStep::Put, QStringLiteral("RMD ") + name))
+        return renamed;
+    renamed.targetGone = renamed.targetGone || deleted;
+    renamed.result = run(here(FtpStep::Put, rename));
+    if (renamed.result && !accepted(to))
+        renamed.result = refusal(FtpStep::Put);
+    else if (renamed.result && deleted)
+        deleteBeforeRename = true; // from now on
+    return renamed;
 }
 
 FtpResult FtpConnection::State::runWithOneReconnect(const std::function<FtpResult()>& attempt)
@@ -684,21 +1003,20 @@ FtpResult FtpConnection::State::runWithOneReconnect(const std::function<FtpResul
     if (unreachable)
         return *unreachable;
     lastReused = false;
+    dataConnectionFailed = false;
     FtpResult result = attempt();
     // A server that closed the idle connection (its timeout, "421") is asked once more, afresh.
-    const bool dropped = result.error == FtpError::ConnectionAborted || result.error == FtpError::Timeout ||
+    // A timeout is not: one file waits at most the stall time without progress, in all.
+    const bool dropped = (result.error == FtpError::ConnectionAborted && !dataConnectionFailed) ||
                          result.lastReply.startsWith(QStringLiteral("421"));
-    if (!result && lastReused && dropped && !cancelled) {
-        dropConnection();
+    if (!result && lastReused && dropped && !cancelled)
         result = attempt();
-    }
     if (result.error == FtpError::CertificateRefused && result.serverKey.isEmpty())
         result = probeServerKey(result);
     if (result.serverUnreachable())
         unreachable = result;
     return result;
 }
-
 // Connects once more without trusting anything, only to learn the key the server shows; the
 // probe pin fails the handshake, so no user name or password is sent.
 FtpResult FtpConnection::State::probeServerKey(FtpResult refused)
@@ -723,24 +1041,23 @@ void FtpConnection::State::removeQuietly(const QString& remoteFolder, const QStr
     if (!commands)
         return;
     inCleanup = true;
-    Transfer removal(FtpStep::Delete, *commands + QStringList{QStringLiteral("*DELE ") + name});
+    Transfer removal =
+        here(FtpStep::Delete, *commands + QStringList{Lenient(QStringLiteral("DELE ") + name)});
+    removal.placed = removal.placed && commands->isEmpty();
     removal.cleanup = true;
     if (run(removal))
         folder = remoteFolder;
     inCleanup = false;
 }
 
-bool FtpConnection::State::listed(const QString& remoteFolder, const QString& name)
+// Whether the folder the connection is in lists name.
+bool FtpConnection::State::listed(const QString& name)
 {
-    const std::optional<QStringList> commands = route(remoteFolder);
-    if (!commands)
-        return true; // unknown counts as there: the refusal stands
     QByteArray listing;
-    Transfer listFolder(FtpStep::Delete, *commands);
+    Transfer listFolder = here(FtpStep::Delete);
     listFolder.listing = &listing;
     if (!run(listFolder))
-        return true;
-    folder = remoteFolder;
+        return true; // unknown counts as there: the refusal stands
     for (QByteArray line : listing.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -760,6 +1077,7 @@ void FtpConnection::setEndpoint(const FtpEndpoint& endpoint)
     if (m_state->endpoint == endpoint)
         return;
     close();
+    m_state->forgetServer();
     m_state->endpoint = endpoint;
 }
 
@@ -787,57 +1105,43 @@ FtpResult FtpConnection::upload(const FtpUpload& request)
     return s.runWithOneReconnect([&]() -> FtpResult {
         // Opened before the server is asked anything, so an unreadable file never leaves an
         // empty file there.
-        UploadSource source(request.localPath, !request.binary);
-        if (const FtpError error = source.open(); error != FtpError::None)
+        if (const FtpError error = UploadSource(request.localPath, !request.binary).open();
+            error != FtpError::None)
             return FtpFailure(error, FtpStep::Put);
-        if (FtpResult entered =
-                s.enterFolder(request.remoteFolder, request.createFolders ? &request : nullptr);
-            !entered)
+        if (FtpResult entered = s.enterFolder(request.remoteFolder, request.createFolders); !entered)
             return entered;
+        // Nothing asked yet on this connection: what the server offers comes with the login.
+        if (FtpResult asked = s.offersSize ? FtpResult() : s.run(s.here(FtpStep::Connect)); !asked)
+            return asked;
 
-        const QString target =
-            request.viaTemporaryName ? temporaryName(request.remoteName) : request.remoteName;
-        Transfer store(FtpStep::Put);
-        store.name = target;
-        store.source = &source;
-        store.placed = !request.remoteFolder.isEmpty();
-        // libcurl's own ASCII mode turns every LF into CR LF, so a CR LF file would arrive with CR CR LF.
-        // The transfer stays binary for libcurl; our TYPE goes right before the STOR and the reader
-        // does the line ends.
-        const bool typeChange = request.binary == s.asciiType;
-        if (typeChange)
-            store.preQuote << (request.binary ? QStringLiteral("TYPE I") : QStringLiteral("TYPE A"));
-        const QStringList rename{QStringLiteral("RNFR ") + target,
-                                 QStringLiteral("RNTO ") + request.remoteName};
-        if (request.viaTemporaryName)
-            store.postQuote =
-                (s.deleteBeforeRename ? QStringList{QStringLiteral("*DELE ") + request.remoteName}
-                                      : QStringList()) +
-                rename;
-        FtpResult result = s.run(store);
-        if (typeChange && s.connected)
-            s.asciiType = !request.binary;
-        const auto renaming = [&s] { return s.lastVerb == "RNFR" || s.lastVerb == "RNTO"; };
+        const bool direct = !request.viaTemporaryName || s.renameRefused;
+        const QString target = direct ? request.remoteName : temporaryName(request.remoteName);
+        const FtpResult stored = s.storeSettlingRefusal(request, target);
+        if (direct)
+            return stored;
+        if (!stored) {
+            s.removeQuietly(request.remoteFolder, target);
+            return stored;
+        }
+        const Renamed renamed = s.renameInto(target, request.remoteName);
+        if (renamed.renamesNothing) {
+            s.renameRefused = true;
+            FtpResult whole = s.storeSettlingRefusal(request, request.remoteName);
+            // Failed after the old copy was deleted, the temporary file is the only complete copy.
+            if (whole || !renamed.targetGone)
+                s.removeQuietly(request.remoteFolder, target);
+            if (whole)
+                whole.note =
+                    QStringLiteral("Der Server lässt keine Dateien umbenennen; sie werden daher direkt "
+                                   "unter ihrem Namen gespeichert. Hinweis: Für diesen Server „Sicher "
+                                   "hochladen“ ausschalten.");
+            return whole;
+        }
         // Failed while renaming, after the target was deleted: the temporary file is the only
         // complete copy left, and it stays for the next try.
-        bool targetDeleted = s.deleteBeforeRename && renaming();
-        const std::optional<QStringList> back = s.route(request.remoteFolder);
-        if (!result && request.viaTemporaryName && !s.deleteBeforeRename &&
-            result.error == FtpError::Refused && s.lastVerb == "RNTO" && back) {
-            // Some servers refuse to rename over an existing file: delete it first, from now on.
-            FtpResult again = s.run(Transfer(
-                FtpStep::Put, *back + QStringList{QStringLiteral("DELE ") + request.remoteName} + rename));
-            if (again) {
-                s.deleteBeforeRename = true;
-                s.folder = request.remoteFolder;
-                result = again;
-            } else {
-                targetDeleted = renaming();
-            }
-        }
-        if (!result && request.viaTemporaryName && !targetDeleted)
+        if (!renamed.result && !renamed.targetGone)
             s.removeQuietly(request.remoteFolder, target);
-        return result;
+        return renamed.result;
     });
 }
 
@@ -849,15 +1153,15 @@ FtpResult FtpConnection::remove(const FtpDeletion& request)
         return *unsafe;
 
     return s.runWithOneReconnect([&]() -> FtpResult {
-        if (FtpResult entered = s.enterFolder(request.remoteFolder, nullptr); !entered)
+        if (FtpResult entered = s.enterFolder(request.remoteFolder, false); !entered)
             return entered;
-        Transfer removal(FtpStep::Delete, {QStringLiteral("DELE ") + request.remoteName});
-        removal.placed = !request.remoteFolder.isEmpty();
-        FtpResult result = s.run(removal);
+        const QString deletion = QStringLiteral("DELE ") + request.remoteName;
+        FtpResult result = s.run(s.here(FtpStep::Delete, {Lenient(deletion)}));
+        if (!result || s.accepted(deletion))
+            return result;
+        result = s.refusal(FtpStep::Delete);
         // Gone already is what a deletion wants; the listing tells gone from refused.
-        if (!result && result.error == FtpError::Refused && result.step == FtpStep::Delete &&
-            result.lastReply.startsWith(QStringLiteral("550")) &&
-            !s.listed(request.remoteFolder, request.remoteName)) {
+        if (result.lastReply.startsWith(QStringLiteral("550")) && !s.listed(request.remoteName)) {
             result = {};
             result.note = QStringLiteral("Die Datei war auf dem Server nicht mehr vorhanden.");
         }
@@ -873,13 +1177,8 @@ void FtpConnection::cancel()
 void FtpConnection::close()
 {
     State& s = *m_state;
-    // The multi handle's cleanup says QUIT on a connection still open.
-    s.easy.reset();
-    s.multi.reset();
-    s.controlSocket = CURL_SOCKET_BAD;
     s.dropConnection();
     s.entryPath.clear();
-    s.deleteBeforeRename = false;
     s.onlyTls13 = false;
     s.cancelled = false;
     s.unreachable.reset();
@@ -887,13 +1186,13 @@ void FtpConnection::close()
 
 QString FtpConnection::temporaryName(const QString& remoteName)
 {
-    return temporaryPrefix + remoteName + temporarySuffix;
+    return remoteName + temporarySuffix;
 }
 
 bool FtpConnection::isTemporaryName(const QString& name)
 {
-    return name.startsWith(temporaryPrefix) && name.endsWith(temporarySuffix) &&
-           name.size() > temporaryPrefix.size() + temporarySuffix.size();
+    // Also the names of earlier versions, which began with a dot.
+    return name.endsWith(temporarySuffix) && name.size() > temporarySuffix.size();
 }
 
 } // namespace ladewart

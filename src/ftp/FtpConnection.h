@@ -5,7 +5,6 @@
 #include "ftp/FtpResult.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -48,11 +47,9 @@ struct FtpUpload
     QString remoteName;
     bool binary = true;
     bool viaTemporaryName = false; // stored under a temporary name, renamed over the target when whole
-    // With createFolders, a remoteFolder that cannot be entered is made from baseFolder (which must
-    // exist; empty: the login folder) and the subfolders below it, one level at a time.
+    // With createFolders, a remoteFolder that cannot be entered is made one level at a time from
+    // the root (absolute) or the login folder (relative); a file in the way of a level is deleted.
     bool createFolders = false;
-    QString baseFolder;
-    QStringList subfolders;
 };
 
 struct FtpDeletion
@@ -84,7 +81,8 @@ public:
     // Ends a running operation within about a second; every later one fails at once until close().
     void cancel();
 
-    // Says goodbye to the server and forgets what the connection learnt, cancellation included.
+    // Says goodbye to the server and forgets the connection, cancellation included; what it learnt
+    // of the server (what it offers, how it renames) stays until the endpoint changes.
     void close();
 
     // The name a file has on the server while it is being stored under a temporary name.

@@ -49,6 +49,8 @@ ErrorInfo InfoFor(FtpError error)
     case FtpError::TlsUnavailable:
         return {12157, "Der Server bietet keine Verschlüsselung (TLS) an; Benutzername und Passwort "
                        "wurden nicht gesendet."};
+    case FtpError::StoredIncomplete:
+        return {12111, "Der Server hat die Datei nur unvollständig gespeichert."};
     }
     return {0, ""};
 }
@@ -72,7 +74,7 @@ QString OperationName(FtpStep step)
 
 QString MessageFor(int number)
 {
-    for (int kind = int(FtpError::LocalFileMissing); kind <= int(FtpError::CertificateRefused); ++kind) {
+    for (int kind = int(FtpError::LocalFileMissing); kind <= int(FtpError::StoredIncomplete); ++kind) {
         const ErrorInfo info = InfoFor(FtpError(kind));
         if (info.number == number)
             return QString::fromUtf8(info.message);

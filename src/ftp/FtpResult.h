@@ -20,9 +20,10 @@ enum class FtpError
     NameNotResolved,
     CannotConnect,
     ConnectionAborted,
-    Cancelled,         // stopped by cancel(), at the program's end
-    TlsUnavailable,    // encryption wanted, but the server offers none (nothing secret was sent)
-    CertificateRefused // the server's certificate or key is not trusted
+    Cancelled,          // stopped by cancel(), at the program's end
+    TlsUnavailable,     // encryption wanted, but the server offers none (nothing secret was sent)
+    CertificateRefused, // the server's certificate or key is not trusted
+    StoredIncomplete    // the server acknowledged a store but holds less than was sent
 };
 
 enum class FtpStep
@@ -38,7 +39,7 @@ struct FtpResult
 {
     FtpError error = FtpError::None;
     FtpStep step = FtpStep::Open;
-    QString lastReply; // the server's last reply, for Refused
+    QString lastReply; // the server's last reply, for Refused, with the password masked
     QString detail;    // why a certificate was refused, and the server key's fingerprint
     QString serverKey; // "sha256//..." of the key a refused server showed, for trusting it
     QString note;      // a remark on a success (a deletion of a file that was gone already)

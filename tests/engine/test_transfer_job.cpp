@@ -2,6 +2,7 @@
 // loopback FTP server.
 #include "engine/TransferJob.h"
 #include "support/EngineRig.h"
+#include "support/ServerChecks.h"
 #include "support/VsftpdServer.h"
 
 #include <QDir>
@@ -46,6 +47,8 @@ private slots:
     void localFolderPrefixIgnoresLetterCase();
     void upload_data();
     void upload();
+    void rootOrLoginFolderHoldsTheWholeTree_data();
+    void rootOrLoginFolderHoldsTheWholeTree();
     void uploadInUpperCase();
     void deleteOnServer();
     void confirmedDeletion();
@@ -105,7 +108,7 @@ void TestTransferJob::mapping_data()
                                             << "Index.htm"
                                             << "ftp://srv//Index.htm";
     QTest::newRow("R empty, subfolder") << webs << ""
-                                        << "sub/Index.htm" << 0 << "/sub/"
+                                        << "sub/Index.htm" << 0 << "sub/"
                                         << "Index.htm"
                                         << "ftp://srv/sub/Index.htm";
     QTest::newRow("R relative") << webs << "html"
@@ -258,6 +261,37 @@ void TestTransferJob::upload()
     // Accessing the server while it works, then the state of the switch (off here).
     QCOMPARE(rig.ui.statuses, QList<WatchStatus>({WatchStatus::AccessingServer, WatchStatus::Stopped}));
     QVERIFY(rig.ui.messages.isEmpty());
+}
+
+void TestTransferJob::rootOrLoginFolderHoldsTheWholeTree_data()
+{
+    QTest::addColumn<QString>("remoteDir");
+    QTest::addColumn<QString>("where"); // the server's folder that takes the watched tree
+    QTest::newRow("empty: the login folder") << "" << FtpTestServer::loginFolder();
+    QTest::newRow("slash: the root") << "/"
+                                     << "/";
+}
+
+void TestTransferJob::rootOrLoginFolderHoldsTheWholeTree()
+{
+    QFETCH(QString, remoteDir);
+    QFETCH(QString, where);
+    FtpTestServer server; // of its own: its tree is compared whole
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    EngineRig rig;
+    rig.useServer(server, remoteDir);
+    rig.settings.setSwitch(Switch::MkDirs, true);
+    for (const QString& relative : {QStringLiteral("top.dat"), QStringLiteral("sub/s.dat")})
+        QCOMPARE(Handle(rig, rig.watchedFile(relative, relative.toUtf8()), TransferKind::Upload,
+                        TransferMode::Binary),
+                 JobOutcome::Done);
+
+    QMap<QString, QByteArray> expected{{QStringLiteral("top.dat"), "top.dat"},
+                                       {QStringLiteral("sub/"), {}},
+                                       {QStringLiteral("sub/s.dat"), "sub/s.dat"}};
+    if (where == QStringLiteral("/")) // the login folder lies below the root
+        expected.insert({{QStringLiteral("home/"), {}}, {QStringLiteral("home/user/"), {}}});
+    QCOMPARE(FolderContents(server.localPath(where)), expected);
 }
 
 void TestTransferJob::uploadInUpperCase()

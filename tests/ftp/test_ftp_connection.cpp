@@ -1,5 +1,6 @@
 #include "ftp/FtpConnection.h"
 #include "support/FtpTestServer.h"
+#include "support/RunGuarded.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -14,10 +15,7 @@
 #include <unistd.h>
 
 #include <functional>
-#include <future>
-#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 using namespace ladewart;
@@ -81,17 +79,15 @@ struct Outcome
     QString text;
 };
 
-// Runs an operation on a thread of its own, so a hang fails the test instead of blocking the run.
 std::optional<Outcome> RunGuarded(const Operation& operation)
 {
-    auto outcome = std::make_shared<Outcome>();
-    auto task = std::make_shared<std::packaged_task<void()>>(
-        [operation, outcome] { outcome->result = operation(outcome->text); });
-    std::future<void> done = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
-    if (done.wait_for(std::chrono::seconds(guardSeconds)) != std::future_status::ready)
-        return std::nullopt;
-    return *outcome;
+    return ladewart::test::RunGuarded<Outcome>(
+        [operation] {
+            Outcome outcome;
+            outcome.result = operation(outcome.text);
+            return outcome;
+        },
+        std::chrono::seconds(guardSeconds));
 }
 
 QByteArray ReadFile(const QString& path)
@@ -730,13 +726,16 @@ void TestFtpConnection::failuresThroughProxyNameTheirStep_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected"); // the whole text up to the server's reply code
+    QTest::addColumn<int>("lines");        // the reply, and the line naming a missing folder
     const QString refused =
         QStringLiteral(" error code: 12003 Message: Der Server hat die Anforderung abgelehnt.\r\n");
     QTest::newRow("wrong password") << QStringLiteral("falsch") << QStringLiteral("/dir")
-                                    << QStringLiteral("InternetConnect") + refused + QStringLiteral("530 ");
+                                    << QStringLiteral("InternetConnect") + refused + QStringLiteral("530 ")
+                                    << 2;
     QTest::newRow("missing folder") << FtpTestServer::password() << QStringLiteral("/fehlt")
                                     << QStringLiteral("FtpSetCurrentDirectory") + refused +
-                                           QStringLiteral("550 ");
+                                           QStringLiteral("550 ")
+                                    << 3;
 }
 
 void TestFtpConnection::failuresThroughProxyNameTheirStep()
@@ -757,7 +756,8 @@ void TestFtpConnection::failuresThroughProxyNameTheirStep()
     QCOMPARE(proxy.commandLog().size(), 1);
     // Only the server's last reply follows, on one line; the proxy's answer is not part of it.
     QVERIFY2(text.startsWith(expected), qPrintable(text));
-    QCOMPARE(text.count(QStringLiteral("\r\n")), 1);
+    QTEST(int(text.split(QStringLiteral("\r\n")).size()), "lines");
+    QVERIFY2(!text.contains(QStringLiteral("HTTP/")), qPrintable(text));
 }
 
 void TestFtpConnection::serverTextNamesHostAndPort_data()
@@ -981,6 +981,10 @@ void TestFtpConnection::errorText_data()
         << ""
         << "FtpPutFile error code: 12030 Message: Die Verbindung zum Server wurde "
            "abgebrochen.";
+    QTest::newRow("short copy on the server")
+        << 12111 << "FtpPutFile"
+        << ""
+        << "FtpPutFile error code: 12111 Message: Der Server hat die Datei nur unvollständig gespeichert.";
     QTest::newRow("unknown number has no message") << 4711 << "InternetOpen"
                                                    << "x"
                                                    << "InternetOpen error code: 4711 Message: ";
@@ -1345,34 +1349,28 @@ void TestFtpConnection::refusedRenameKeepsTheOnlyNewCopy()
 void TestFtpConnection::missingSubfoldersAreMade_data()
 {
     QTest::addColumn<bool>("create");
-    QTest::addColumn<QString>("base");
-    QTest::addColumn<QStringList>("subfolders");
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected"); // the error text's start, or empty for success
-    const QStringList deep{QStringLiteral("neu"), QStringLiteral("tief drin")};
     const QString folderError = QStringLiteral("FtpSetCurrentDirectory error code: 12003 ");
-    QTest::newRow("made below an absolute base") << true << "/dir" << deep << QString();
-    QTest::newRow("made below the login folder")
-        << true << "" << QStringList{QStringLiteral("daheim")} << QString();
-    QTest::newRow("made below a relative base") << true << "dir" << deep << QString();
-    QTest::newRow("base must exist") << true << "/vertippt" << deep << folderError;
-    QTest::newRow("not asked for") << false << "/dir" << QStringList{QStringLiteral("nie")} << folderError;
+    QTest::newRow("made below an absolute folder") << true << "/dir/neu/tief drin" << QString();
+    QTest::newRow("made below the login folder") << true << "daheim" << QString();
+    QTest::newRow("made below a relative folder") << true << "dir/neu/tief drin" << QString();
+    // The whole chain, as a configured remote folder deleted on the server needs it.
+    QTest::newRow("missing top made too") << true << "/vertippt/neu/tief drin" << QString();
+    QTest::newRow("not asked for") << false << "/dir/nie" << folderError;
 }
 
 void TestFtpConnection::missingSubfoldersAreMade()
 {
     QFETCH(bool, create);
-    QFETCH(QString, base);
-    QFETCH(QStringList, subfolders);
+    QFETCH(QString, folder);
     QFETCH(QString, expected);
     FtpConnection connection;
     connection.setEndpoint(endpoint());
     // Somewhere else first, so the way back to the login folder is taken too.
     QVERIFY(connection.upload(uploadOf(QStringLiteral("vorher.txt"), "v", QStringLiteral("/dir"))));
-    const QString folder = (base.isEmpty() ? QString() : base + QLatin1Char('/')) + subfolders.join('/');
     FtpUpload request = uploadOf(QStringLiteral("neu.txt"), "angelegt", folder);
     request.createFolders = create;
-    request.baseFolder = base;
-    request.subfolders = subfolders;
     const FtpResult result = connection.upload(request);
     if (expected.isEmpty()) {
         QVERIFY2(result, qPrintable(result.errorText()));
@@ -1388,6 +1386,7 @@ void TestFtpConnection::temporaryNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("temporary");
     QTest::newRow("made by us") << FtpConnection::temporaryName(QStringLiteral("index.htm")) << true;
+    QTest::newRow("made by an earlier version") << ".index.htm.ladewart-tmp" << true;
     QTest::newRow("an ordinary name") << "index.htm" << false;
     QTest::newRow("a dot file") << ".htaccess" << false;
     QTest::newRow("the bare suffix") << ".ladewart-tmp" << false;

@@ -2,12 +2,17 @@
 // test's own, and the refusal of a server without encryption before anything secret is sent.
 #include "ftp/FtpConnection.h"
 #include "support/FtpTestServer.h"
+#include "support/ServerChecks.h"
 #include "support/TempTree.h"
 #include "support/VsftpdServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace ladewart;
 using ladewart::test::FtpTestServer;
@@ -17,6 +22,20 @@ using ladewart::test::VsftpdServer;
 namespace {
 
 const FtpTimeouts testTimeouts{20, 20};
+
+// A file or folder the anonymous user of vsftpd may change, with its folders.
+bool MakeForAnonymous(const QString& path, const QByteArray* content)
+{
+    const passwd* ftp = getpwnam("ftp");
+    if (!ftp || !QDir().mkpath(content ? QFileInfo(path).absolutePath() : path))
+        return false;
+    if (content) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(*content) != content->size())
+            return false;
+    }
+    return chown(QFile::encodeName(path).constData(), ftp->pw_uid, ftp->pw_gid) == 0;
+}
 
 QByteArray ReadFile(const QString& path)
 {
@@ -49,6 +68,8 @@ private slots:
     void untrustedCertificateNamesTheKey();
     void pinnedKey_data();
     void pinnedKey();
+    void activeModeNamesTheDataConnection();
+    void refusedStoreLeavesNoFileInAnotherFolder();
 
 private:
     FtpUpload uploadOf(const QString& name, const QByteArray& content)
@@ -181,6 +202,82 @@ void TestFtps::pinnedKey()
         QCOMPARE(result.serverKey, m_explicit.serverKeyPin());
         QVERIFY(!QFileInfo::exists(m_explicit.localPath(QStringLiteral("/pub/") + name)));
     }
+}
+
+void TestFtps::activeModeNamesTheDataConnection()
+{
+    FtpEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    endpoint.caFile = m_explicit.caFile();
+    endpoint.active = true;
+    FtpConnection connection;
+    connection.setEndpoint(endpoint);
+    const int logins = m_explicit.logins();
+    const QString name = QStringLiteral("aktiv.txt");
+    const FtpResult result = connection.upload(uploadOf(name, "aktiv"));
+    // libcurl 7.88 takes the server's data connection but never starts TLS on it; where a later
+    // one does, the file arrives.
+    if (result) {
+        QCOMPARE(ReadFile(m_explicit.localPath(QStringLiteral("/pub/") + name)), QByteArray("aktiv"));
+        return;
+    }
+    const QString text = result.errorText();
+    QVERIFY2(text.startsWith(QStringLiteral("FtpPutFile error code: ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Datenverbindung")) &&
+                 text.contains(QStringLiteral("passiven Modus")),
+             qPrintable(text));
+    // Not tried again over a second login: it would fail the same way.
+    QCOMPARE(m_explicit.logins(), logins + 1);
+}
+
+void TestFtps::refusedStoreLeavesNoFileInAnotherFolder()
+{
+    // The anonymous root is not writable: vsftpd refuses the store there with 553.
+    VsftpdServer server(VsftpdServer::Tls::Explicit);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const QByteArray site("site");
+    const QByteArray top("oben");
+    const QByteArray below("unten");
+    QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/sub")), nullptr));
+    QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/index.htm")), &site));
+    QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/a.dat")), &top));
+    QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/sub/a.dat")), &below));
+    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    endpoint.caFile = server.caFile();
+    FtpConnection connection;
+    connection.setEndpoint(endpoint);
+    const auto upload = [&](const QString& folder, const QString& name) {
+        FtpUpload request;
+        request.localPath = m_local.file(name, (folder + name).toUtf8());
+        request.remoteFolder = folder;
+        request.remoteName = name;
+        request.viaTemporaryName = true;
+        request.createFolders = true;
+        return connection.upload(request);
+    };
+
+    QCOMPARE(upload(QStringLiteral("/"), QStringLiteral("x.dat")).error, FtpError::Refused);
+    const FtpResult removed = connection.remove({QStringLiteral("/pub"), QStringLiteral("a.dat")});
+    QVERIFY2(removed, qPrintable(removed.errorText()));
+    for (const auto& [folder, name] : {std::pair{QStringLiteral("/pub/sub"), QStringLiteral("b.dat")},
+                                       std::pair{QStringLiteral("/pub/neu"), QStringLiteral("index.htm")},
+                                       std::pair{QStringLiteral("/pub"), QStringLiteral("neu.dat")}}) {
+        const FtpResult result = upload(folder, name);
+        QVERIFY2(result, qPrintable(folder + name + QStringLiteral(": ") + result.errorText()));
+    }
+    const int open =
+        ladewart::test::ConnectionsTo(server.serverAddress().section(QLatin1Char(':'), 1).toUShort());
+    connection.close();
+
+    QCOMPARE(ladewart::test::FolderContents(server.localPath(QStringLiteral("/pub"))),
+             (QMap<QString, QByteArray>{{QStringLiteral("index.htm"), site},
+                                        {QStringLiteral("neu.dat"), "/pubneu.dat"},
+                                        {QStringLiteral("sub/"), {}},
+                                        {QStringLiteral("sub/a.dat"), below},
+                                        {QStringLiteral("sub/b.dat"), "/pub/subb.dat"},
+                                        {QStringLiteral("neu/"), {}},
+                                        {QStringLiteral("neu/index.htm"), "/pub/neuindex.htm"}}));
+    QCOMPARE(open, 1);
+    QCOMPARE(server.logins(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFtps)

@@ -1,5 +1,7 @@
 #include "support/FtpTestServer.h"
 
+#include "support/ServerChecks.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,21 @@ QString HowItEnded(const QProcess& process)
     if (process.exitStatus() == QProcess::NormalExit && process.error() == QProcess::UnknownError)
         return QStringLiteral("exit code %1").arg(process.exitCode());
     return process.errorString();
+}
+
+QString RefusalArgument(FtpTestServer::RenameRefusal refusal)
+{
+    switch (refusal) {
+    case FtpTestServer::RenameRefusal::OntoExisting:
+        return QStringLiteral("onto-existing");
+    case FtpTestServer::RenameRefusal::Every:
+        return QStringLiteral("every");
+    case FtpTestServer::RenameRefusal::From:
+        return QStringLiteral("from");
+    case FtpTestServer::RenameRefusal::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -69,12 +86,21 @@ bool FtpTestServer::start()
              << QStringLiteral("--log") << log;
         if (m_quirks.maxPerAddress > 0)
             args << QStringLiteral("--max-per-address") << QString::number(m_quirks.maxPerAddress);
-        if (m_quirks.dropAfterJob)
-            args << QStringLiteral("--drop-after-job");
         if (m_quirks.refuseRename != RenameRefusal::None)
-            args << QStringLiteral("--refuse-rename")
-                 << (m_quirks.refuseRename == RenameRefusal::Every ? QStringLiteral("every")
-                                                                   : QStringLiteral("onto-existing"));
+            args << QStringLiteral("--refuse-rename") << RefusalArgument(m_quirks.refuseRename);
+        for (const auto& [option, names] :
+             {std::pair{QStringLiteral("--abort-store"), m_quirks.abortStore},
+              std::pair{QStringLiteral("--truncate-store"), m_quirks.truncateStore},
+              std::pair{QStringLiteral("--refuse-store"), m_quirks.refuseStore}})
+            for (const QString& name : names)
+                args << option << name;
+        for (const auto& [on, option] : {std::pair{m_quirks.dropAfterJob, "--drop-after-job"},
+                                         std::pair{m_quirks.refuseDotNames, "--refuse-dot-names"},
+                                         std::pair{m_quirks.withoutSize, "--without-size"},
+                                         std::pair{m_quirks.echoPassword, "--echo-password"},
+                                         std::pair{m_quirks.textWithLf, "--text-with-lf"}})
+            if (on)
+                args << QString::fromLatin1(option);
         args << QStringLiteral("--release-file") << releaseFile();
         args << QStringLiteral("--refuse-file") << refuseFile();
         args << QStringLiteral("--login-delay") << QString::number(m_quirks.loginDelaySeconds)
@@ -172,6 +198,11 @@ QStringList FtpTestServer::nameList(const QString& remoteFolder) const
         client.exitCode() != 0)
         return {};
     return QString::fromUtf8(client.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QMap<QString, QByteArray> FtpTestServer::files(const QString& remoteFolder) const
+{
+    return FolderContents(localPath(remoteFolder));
 }
 
 QStringList FtpTestServer::commandLog() const

@@ -1,6 +1,8 @@
 // A real FTP server (pyftpdlib) on loopback for the FTP tests and benchmarks, started on a free port.
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -29,15 +31,25 @@ public:
     {
         None,
         OntoExisting, // RNTO onto an existing file gets 550, as some servers do
-        Every         // every RNTO gets 550
+        Every,        // every RNTO gets 550
+        From          // every RNFR gets 550: the server renames nothing
     };
     struct Quirks
     {
-        int maxPerAddress = 0;     // 0: no limit
-        bool dropAfterJob = false; // the next command after an upload or deletion gets "421 Timeout."
+        int maxPerAddress = 0; // 0: no limit
+        // The next command after an upload or deletion gets "421 Timeout." (those that finish an
+        // upload, SIZE, TYPE, RNFR and RNTO, still pass).
+        bool dropAfterJob = false;
         double loginDelaySeconds = 0;
         int replyDelayMilliseconds = 0;
         RenameRefusal refuseRename = RenameRefusal::None;
+        QStringList abortStore = {};    // the first STOR of each name takes the data, then answers 426
+        QStringList truncateStore = {}; // the first STOR of each name keeps half the data, answers 226
+        QStringList refuseStore = {};   // every STOR of these names gets 553
+        bool refuseDotNames = false;    // STOR, RNTO, MKD of a name starting with "." get 550 (pure-ftpd -x)
+        bool withoutSize = false;       // SIZE neither in FEAT nor understood
+        bool echoPassword = false;      // a failed login's 530 reply repeats the password
+        bool textWithLf = false;        // ASCII-mode data is stored with LF line ends, as on Unix servers
     };
     void setQuirks(const Quirks& quirks) { m_quirks = quirks; }
 
@@ -60,6 +72,10 @@ public:
     QString rootPath() const;
     // Local path of a remote path: absolute ("/dir/a.txt") from the root, relative from the login folder.
     QString localPath(const QString& remotePath) const;
+
+    // Everything below remoteFolder as it lies on the server's disk: each file's path relative to it
+    // with its content, each folder's path with a final "/" and no content; hidden names included.
+    QMap<QString, QByteArray> files(const QString& remoteFolder) const;
 
     // Every command the server received so far (for a proxy: every request line), one per entry,
     // passwords masked; CR, LF, NUL and backslash are written as \r, \n, \0 and \\.

@@ -13,15 +13,26 @@ It exits when its stdin is closed, so it never outlives the test that started it
                --max-per-address N   refuses a further login from one address ("421 Too many
                                      connections ...") while N are open
                --drop-after-job      answers the first command after a completed upload or
-                                     deletion with "421 Timeout." and closes the connection
+                                     deletion with "421 Timeout." and closes the connection;
+                                     SIZE, TYPE, RNFR and RNTO still finish the upload
                --login-delay S       waits S seconds before answering a password
                --reply-delay MS      waits MS milliseconds before every reply
-               --refuse-rename onto-existing|every
+               --refuse-rename onto-existing|every|from
                                      answers RNTO onto an existing file (as some servers do),
-                                     or every RNTO, with 550
+                                     every RNTO, or every RNFR, with 550
                --refuse-file PATH    while PATH exists, refuses the commands whose verbs it lists
                                      (blank-separated): USER with "421" and a closed connection,
                                      as a server that is down; any other with "450"
+               --abort-store NAME    the first STOR of NAME (repeatable) takes all the data and
+                                     then answers "426" instead of "226"
+               --truncate-store NAME the first STOR of NAME (repeatable) keeps only half of the
+                                     data and answers "226" all the same
+               --refuse-store NAME   every STOR of NAME (repeatable) is refused with "553"
+               --refuse-dot-names    STOR, RNTO and MKD of a name starting with "." get 550, as
+                                     pure-ftpd -x answers
+               --without-size        SIZE is neither offered in FEAT nor understood
+               --echo-password       a failed login's 530 reply repeats the password it was given
+               --text-with-lf        stores ASCII-mode data with LF line ends, as Unix servers do
 --mode silent  accepts connections and never says a word; logs "(connection)" for each.
 --mode proxy   an HTTP proxy that only tunnels (CONNECT), logging each request line.
 """
@@ -36,6 +47,8 @@ import time
 
 STALL_PREFIX = "stall"
 HOLD_MARKER = "hold"
+# What a client sends right after a store to finish the upload, before the next job begins.
+FINISHING_COMMANDS = ("SIZE", "TYPE", "RNFR", "RNTO")
 # How often a held upload looks for its release file.
 RELEASE_POLL_SECONDS = 0.02
 
@@ -142,6 +155,8 @@ def run_ftp(args):
     class WireDTPHandler(DTPHandler):
         # Tests check the line ends the client put on the wire, so keep them.
         def _posix_ascii_data_wrapper(self, chunk):
+            if args.text_with_lf:
+                return super()._posix_ascii_data_wrapper(chunk)
             return chunk
 
         held = False
@@ -167,6 +182,18 @@ def run_ftp(args):
             self.cmd_channel.holding = False
             self.add_channel()
 
+        def handle_close(self):
+            fault = self.cmd_channel.store_fault
+            if self.receive and not self._closed and fault == "abort":
+                # All the data came, and still the store ends as failed.
+                self._resp = ("426 Connection closed; transfer aborted.", logging.debug)
+                self.close()
+                return
+            if self.receive and not self._closed and fault == "truncate":
+                self.file_obj.flush()
+                self.file_obj.truncate(self.tot_bytes_received // 2)
+            super().handle_close()
+
         def readable(self):
             if self.cmd_channel.stalling:
                 # Stop watching the socket but keep it open: the client's data stays unread.
@@ -179,6 +206,9 @@ def run_ftp(args):
         auth_failed_timeout = 0.05
         stalling = False
         holding = False
+        store_fault = None
+        faults_done = set()
+        refused_password = None
 
         def on_login(self, username):
             self.fs.cwd = args.login
@@ -188,7 +218,7 @@ def run_ftp(args):
         def pre_process_command(self, line, cmd, arg):
             logged = "PASS ******" if cmd == "PASS" else line
             command_log.write(escape_for_log(logged) + "\n")
-            if self.job_done:
+            if self.job_done and cmd not in FINISHING_COMMANDS:
                 # As a server whose idle timeout ran out just before this command came.
                 self.push("421 Timeout.\r\n")
                 self.close_when_done()
@@ -203,6 +233,9 @@ def run_ftp(args):
             super().pre_process_command(line, cmd, arg)
 
         def respond(self, resp, logfun=None):
+            if self.refused_password is not None and resp.startswith("530 "):
+                # As careless servers do: the reply repeats what it was given.
+                resp = "530 Login incorrect: user %s, password %s." % (args.user, self.refused_password)
             if args.reply_delay:
                 time.sleep(args.reply_delay / 1000.0)
             super().respond(resp)
@@ -211,6 +244,29 @@ def run_ftp(args):
             if args.login_delay:
                 time.sleep(args.login_delay)
             return super().ftp_PASS(line)
+
+        def handle_auth_failed(self, msg, password):
+            if args.echo_password:
+                self.refused_password = password
+            return super().handle_auth_failed(msg, password)
+
+        def once(self, fault, name):
+            # Each name fails the first time only, as a passing fault would.
+            if (fault, name) in TestFTPHandler.faults_done:
+                return False
+            TestFTPHandler.faults_done.add((fault, name))
+            return True
+
+        def dot_name_refused(self, path):
+            if args.refuse_dot_names and os.path.basename(path).startswith("."):
+                self.respond("550 Prohibited file name: %s" % os.path.basename(path))
+                return True
+            return False
+
+        def ftp_MKD(self, path):
+            if self.dot_name_refused(path):
+                return None
+            return super().ftp_MKD(path)
 
         def drop_if_asked(self):
             self.job_done = args.drop_after_job
@@ -228,8 +284,25 @@ def run_ftp(args):
                 self.stalling = True
                 self.respond("150 File status okay. About to open data connection.")
                 return None
-            self.holding = HOLD_MARKER in os.path.basename(file)
+            name = os.path.basename(file)
+            if name in args.refuse_store:
+                self.respond("553 Could not create file.")
+                return None
+            if self.dot_name_refused(file):
+                return None
+            self.store_fault = None
+            if name in args.abort_store and self.once("abort", name):
+                self.store_fault = "abort"
+            elif name in args.truncate_store and self.once("truncate", name):
+                self.store_fault = "truncate"
+            self.holding = HOLD_MARKER in name
             return super().ftp_STOR(file, mode)
+
+        def ftp_RNFR(self, path):
+            if args.refuse_rename == "from":
+                self.respond("550 Rename not permitted.")
+                return None
+            return super().ftp_RNFR(path)
 
         def ftp_RNTO(self, path):
             if args.refuse_rename == "every" or (
@@ -238,7 +311,15 @@ def run_ftp(args):
                 self._rnfr = None
                 self.respond("550 Rename refused.")
                 return None
+            if self.dot_name_refused(path):
+                self._rnfr = None
+                return None
             return super().ftp_RNTO(path)
+
+    if args.without_size:
+        TestFTPHandler.proto_cmds = {
+            cmd: info for cmd, info in FTPHandler.proto_cmds.items() if cmd != "SIZE"
+        }
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
@@ -266,7 +347,14 @@ def main():
     parser.add_argument("--drop-after-job", action="store_true")
     parser.add_argument("--login-delay", type=float, default=0)
     parser.add_argument("--reply-delay", type=float, default=0)
-    parser.add_argument("--refuse-rename", choices=["onto-existing", "every"])
+    parser.add_argument("--refuse-rename", choices=["onto-existing", "every", "from"])
+    parser.add_argument("--abort-store", action="append", default=[])
+    parser.add_argument("--truncate-store", action="append", default=[])
+    parser.add_argument("--refuse-store", action="append", default=[])
+    parser.add_argument("--refuse-dot-names", action="store_true")
+    parser.add_argument("--without-size", action="store_true")
+    parser.add_argument("--echo-password", action="store_true")
+    parser.add_argument("--text-with-lf", action="store_true")
     parser.add_argument("--release-file")
     parser.add_argument("--refuse-file")
     args = parser.parse_args()

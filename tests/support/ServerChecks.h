@@ -1,0 +1,55 @@
+// Checks on what a test server holds and on the connections to it. Header-only.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QString>
+
+namespace ladewart::test {
+
+// Everything below a local folder: each file's relative path with its content, each folder's
+// relative path with a final "/" and no content; hidden names included.
+inline QMap<QString, QByteArray> FolderContents(const QString& localFolder)
+{
+    const QDir top(localFolder);
+    QMap<QString, QByteArray> found;
+    QDirIterator it(top.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = top.relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            found.insert(relative + QLatin1Char('/'), QByteArray());
+        } else {
+            QFile file(path);
+            found.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+    }
+    return found;
+}
+
+// The TCP connections this machine holds open to a port: established ones whose far end is that
+// port (a server's own ends have it as their near end). Data connections go to other ports.
+inline int ConnectionsTo(quint16 port)
+{
+    int count = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // the heading
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            // sl, local address:port, remote address:port, state (01: established), ...
+            if (fields.size() > 3 && fields[3] == "01" &&
+                fields[2].mid(fields[2].indexOf(':') + 1).toUInt(nullptr, 16) == port)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace ladewart::test
