@@ -43,11 +43,15 @@ void EntryChecks::onFieldLeft(int index)
         m_localDirChanged = false;
         // A tidied text that differs is a change again, so the next leave checks once more.
         Tidy(index, TidyLocalDir);
-        if (!FolderExists(m_settings.localDir())) {
+        if (const QString problem =
+                m_settings.hasRelativeLocalDir()
+                    ? relativeLocalDirText(m_settings.localDir())
+                : FolderExists(m_settings.localDir())
+                    ? QString()
+                    : QStringLiteral("Das lokale Verzeichnis wurde nicht gefunden, bitte korrigieren");
+            !problem.isEmpty()) {
             m_ui.showMainWindow();
-            m_ui.showMessage(
-                MessageIcon::Error,
-                QStringLiteral("Das lokale Verzeichnis wurde nicht gefunden, bitte korrigieren"));
+            m_ui.showMessage(MessageIcon::Error, problem);
             m_focusLocalFolder();
         }
         break;

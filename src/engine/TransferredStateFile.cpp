@@ -1,8 +1,9 @@
 #include "engine/TransferredStateFile.h"
 
+#include "util/SafeFiles.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -111,7 +112,7 @@ bool SameOwnFiles(const FolderSnapshot& a, qsizetype folderA, const FolderSnapsh
 std::optional<TransferredState> ReadBase(const QString& file, quint64& generation)
 {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!openWithoutWaiting(in, QIODevice::ReadOnly, FileKind::OwnRegular))
         return std::nullopt;
     QDataStream stream(&in);
     stream.setVersion(QDataStream::Qt_6_0);
@@ -152,7 +153,7 @@ std::optional<TransferredState> ReadBase(const QString& file, quint64& generatio
 QList<QByteArray> JournalRecords(const QString& file, quint64 generation)
 {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!openWithoutWaiting(in, QIODevice::ReadOnly, FileKind::OwnRegular))
         return {};
     const QByteArray bytes = in.readAll();
     QList<QByteArray> records;
@@ -223,6 +224,9 @@ quint64 NewGeneration()
 // The paths tell what the user keeps where: readable by the owner only.
 bool WriteWhole(const QString& file, const QByteArray& bytes)
 {
+    // The save would follow a link put in the file's place and write wherever it leads.
+    if (QFileInfo(file).isSymLink())
+        QFile::remove(file);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -270,7 +274,7 @@ std::optional<TransferredState> TransferredStateFile::load()
 bool TransferredStateFile::saveWhole(const TransferredState& state)
 {
     m_saved.reset();
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
+    if (!makePrivateFolder(QFileInfo(m_file).absolutePath()))
         return false;
     const quint64 generation = NewGeneration();
     QByteArray base;

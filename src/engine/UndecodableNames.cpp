@@ -15,7 +15,11 @@ void UndecodableNames::report(const QList<UndecodableName>& found, const QSet<QS
         present[entry.folder].insert(entry.name);
         if (m_known.value(entry.folder).contains(entry.name))
             continue;
-        log.WriteLog(QStringLiteral("Übersprungen (Name ist kein gültiges UTF-8): ") + entry.folder +
+        const QString reason = entry.fault == NameFault::ControlCharacter
+                                   ? QStringLiteral("Übersprungen (Name enthält ein Steuerzeichen, etwa einen "
+                                                    "Zeilenumbruch, und kann nicht gesendet werden): ")
+                                   : QStringLiteral("Übersprungen (Name ist kein gültiges UTF-8): ");
+        log.WriteLog(reason + entry.folder +
                      EscapeInvalidUtf8(entry.name) +
                      (entry.isFolder ? QString(QDir::separator()) : QString()));
     }

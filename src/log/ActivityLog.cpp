@@ -3,6 +3,7 @@
 #include "util/AppLocations.h"
 #include "util/PathHelpers.h"
 #include "util/ProductInfo.h"
+#include "util/SafeFiles.h"
 #include "util/TextHelpers.h"
 #include "util/TimeText.h"
 
@@ -60,7 +61,9 @@ void ActivityLog::AppendToLogFile(const QString& line, const QString& fileName, 
     if (suppress)
         return;
     QFile file(m_rememberedPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    // Made for its owner only; a FIFO or a device named as the log never holds the program.
+    if (!openWithoutWaiting(file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                            FileKind::Any))
         return;
     const QByteArray bytes = line.toLocal8Bit() + LineEnd();
     const qint64 before = file.size();
