@@ -225,9 +225,9 @@ ScanResult ListFolder(const PendingFolder& folder, FolderSnapshot& snapshot,
         // and so is every entry below a folder of such a name.
         QString full;
         if (kind == NameKind::Unsendable || !JoinName(folder.text, name, length, kind, full)) {
-            result.undecodable.append(
-                UndecodableName{folder.text, QByteArray(name, length), isFolder,
-                                kind == NameKind::Unsendable ? NameFault::ControlCharacter : NameFault::NotUtf8});
+            result.undecodable.append(UndecodableName{
+                folder.text, QByteArray(name, length), isFolder,
+                kind == NameKind::Unsendable ? NameFault::ControlCharacter : NameFault::NotUtf8});
             continue;
         }
         if (isFolder)

@@ -144,7 +144,8 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
     m_log.WriteLog(startLine);
 
     const bool upload = change.kind == TransferKind::Upload;
-    const LocalFileState local = upload ? localFileState(change.localPath) : LocalFileState{FilePresence::Present};
+    const LocalFileState local =
+        upload ? localFileState(change.localPath) : LocalFileState{FilePresence::Present};
     if (local.presence == FilePresence::Missing) {
         // A file gone since the scan was not sent, so it must not be reported as sent.
         m_ui.setStatusBarText(QStringLiteral("Upload von ") + url +

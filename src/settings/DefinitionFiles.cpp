@@ -211,7 +211,8 @@ int DefinitionFiles::ReadTlsMode(int missing)
     if (ok && mode >= 0 && mode <= 2)
         return mode;
     // Whatever was meant, it was not "no encryption": a typo must not send the password in clear text.
-    ReportUnusable(key, value, QStringLiteral("Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt."));
+    ReportUnusable(key, value,
+                   QStringLiteral("Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt."));
     return 1;
 }
 

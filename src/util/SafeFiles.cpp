@@ -70,8 +70,8 @@ bool makePrivateFolder(const QString& path)
 {
     const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (!QFileInfo(folder).isDir() && QDir().mkpath(QFileInfo(folder).absolutePath()))
-        static_cast<void>(QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner));
+        static_cast<void>(
+            QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     // Made meanwhile by someone else is as good.
     return QFileInfo(folder).isDir();
 }

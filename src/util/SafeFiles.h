@@ -10,9 +10,9 @@ namespace ladewart {
 
 enum class FileKind
 {
-    Any,         // a FIFO or a device too (a log written to /dev/stderr); writes never wait for a reader
-    Regular,     // only a regular file, also when reached through a link
-    OwnRegular,  // only a regular file, never through a link: a file the program keeps for itself
+    Any,        // a FIFO or a device too (a log written to /dev/stderr); writes never wait for a reader
+    Regular,    // only a regular file, also when reached through a link
+    OwnRegular, // only a regular file, never through a link: a file the program keeps for itself
 };
 
 // Opens file in mode, refusing what is not of kind. A file made here is for its owner only

@@ -139,11 +139,11 @@ int TrustServerKey(WatchSettings& settings, DefinitionFiles& definitions)
         return ExitFtpError;
     // A key stored before and refused now is another key: the server's, or someone's in between.
     const QString stored = settings.tlsPin();
-    const QString changed =
-        stored.isEmpty() ? QString()
-                         : QStringLiteral("Der Schlüssel des Servers hat sich geändert: Er weicht vom "
-                                          "gespeicherten Schlüssel ") +
-                               stored + QStringLiteral(" ab.\n");
+    const QString changed = stored.isEmpty()
+                                ? QString()
+                                : QStringLiteral("Der Schlüssel des Servers hat sich geändert: Er weicht vom "
+                                                 "gespeicherten Schlüssel ") +
+                                      stored + QStringLiteral(" ab.\n");
     Print(stdout, QStringLiteral("Schlüssel des Servers ") + settings.serverName() + QStringLiteral(": ") +
                       result.serverKey + QStringLiteral("\n") + changed +
                       QStringLiteral("Diesem Schlüssel vertrauen? [j/N] "));

@@ -189,10 +189,11 @@ void TestEntryChecks::relativeLocalFolderIsRefused()
     const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MessageIcon::Error);
-    QCOMPARE(shown[0].text, QStringLiteral("Das lokale Verzeichnis \"") + tidied +
-                                QStringLiteral("\" ist kein vollständiger Pfad: Es hinge davon ab, aus welchem "
-                                               "Ordner das Programm gestartet wird. Bitte das Verzeichnis mit "
-                                               "vollständigem Pfad angeben."));
+    QCOMPARE(shown[0].text,
+             QStringLiteral("Das lokale Verzeichnis \"") + tidied +
+                 QStringLiteral("\" ist kein vollständiger Pfad: Es hinge davon ab, aus welchem "
+                                "Ordner das Programm gestartet wird. Bitte das Verzeichnis mit "
+                                "vollständigem Pfad angeben."));
     QCOMPARE(rig->window().focusWidget(), box);
 }
 

@@ -407,7 +407,8 @@ void TestFolderScanner::namesWithControlCharactersAreSkipped()
     const QList<QByteArray> files{"zeilen\numbruch.htm", "wagen\rruecklauf.htm", "tab\tzeichen.htm",
                                   "klingel\x07.htm", "\x1b.htm"};
     for (const QByteArray& name : files) {
-        const int fd = ::open(tree.rawPath(QString(), name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(tree.rawPath(QString(), name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         QVERIFY(fd >= 0);
         ::close(fd);
     }
@@ -430,7 +431,8 @@ void TestFolderScanner::namesWithControlCharactersAreSkipped()
     for (const UndecodableName& entry : result.undecodable) {
         QCOMPARE(entry.fault, NameFault::ControlCharacter);
         QCOMPARE(entry.isFolder, entry.name == "ordner\nzwei");
-        QCOMPARE(entry.folder, entry.isFolder ? tree.path(QStringLiteral("sub")) + QDir::separator() : tree.root());
+        QCOMPARE(entry.folder,
+                 entry.isFolder ? tree.path(QStringLiteral("sub")) + QDir::separator() : tree.root());
         skipped.insert(entry.name);
     }
     QCOMPARE(result.undecodable.size(), files.size() + 1);

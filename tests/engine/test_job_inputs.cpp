@@ -78,9 +78,9 @@ void TestJobInputs::pathBeyondTheLimitFailsAndIsNotGone()
     QCOMPARE(Upload(rig, path), JobOutcome::Failed);
     const QString error = QStringLiteral("FtpPutFile error code: 5 Message: Auf die lokale Datei kann nicht "
                                          "zugegriffen werden.");
-    QCOMPARE(rig.logTexts().mid(1), QStringList({QStringLiteral("[FEHLER: ") + error +
-                                                     QStringLiteral(" Dateiname zu lang]"),
-                                                 QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT")}));
+    QCOMPARE(rig.logTexts().mid(1),
+             QStringList({QStringLiteral("[FEHLER: ") + error + QStringLiteral(" Dateiname zu lang]"),
+                          QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT")}));
     QCOMPARE(rig.ui.messages.size(), 1);
     QVERIFY2(rig.ui.messages.at(0).text.endsWith(error + QStringLiteral("\r\nDateiname zu lang")),
              qPrintable(rig.ui.messages.at(0).text));

@@ -65,13 +65,12 @@ void TestUndecodableNames::loggedOnceUntilGoneAndBack_data()
                 << isFolder << notifications;
         }
     }
-    QTest::newRow("carriage return, file") << QByteArray("wagen\rruecklauf.htm")
-                                           << control << QStringLiteral("wagen\\rruecklauf.htm") << false
-                                           << true;
-    QTest::newRow("TAB, file") << QByteArray("tab\tzeichen.htm") << control << QStringLiteral("tab\\tzeichen.htm")
-                               << false << true;
-    QTest::newRow("bell, file") << QByteArray("klingel\x07.htm") << control << QStringLiteral("klingel\\x07.htm")
-                                << false << true;
+    QTest::newRow("carriage return, file") << QByteArray("wagen\rruecklauf.htm") << control
+                                           << QStringLiteral("wagen\\rruecklauf.htm") << false << true;
+    QTest::newRow("TAB, file") << QByteArray("tab\tzeichen.htm") << control
+                               << QStringLiteral("tab\\tzeichen.htm") << false << true;
+    QTest::newRow("bell, file") << QByteArray("klingel\x07.htm") << control
+                                << QStringLiteral("klingel\\x07.htm") << false << true;
 }
 
 void TestUndecodableNames::loggedOnceUntilGoneAndBack()

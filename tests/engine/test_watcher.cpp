@@ -676,7 +676,8 @@ void TestWatcher::keyThatCannotBeSavedIsSaidSo()
         settings.setTlsMode(1);
     });
     Watcher watcher({QStringLiteral("--trust-server-key"), definition});
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.out().contains(QStringLiteral("Diesem Schlüssel vertrauen? [j/N] ")), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.out().contains(QStringLiteral("Diesem Schlüssel vertrauen? [j/N] ")),
+                             WaitMs);
     // Where the file was, a folder now stands: no save can go there, not even root's.
     QVERIFY(QFile::remove(definition));
     QVERIFY(QDir().mkdir(definition));
@@ -740,9 +741,10 @@ void TestWatcher::unknownTlsValueKeepsEncryption()
     QVERIFY2(watcher.err().contains(QStringLiteral("error code: 12157")), qPrintable(watcher.err()));
     QVERIFY(!QFile::exists(remoteFile(QStringLiteral("a.htm"))));
     const QStringList log = LogTexts(logFile());
-    QCOMPARE(log.value(1), QStringLiteral("Unbrauchbarer Wert in ") + definition + QStringLiteral(": TLS=") +
-                               QString::fromLatin1(value) +
-                               QStringLiteral(". Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt."));
+    QCOMPARE(log.value(1),
+             QStringLiteral("Unbrauchbarer Wert in ") + definition + QStringLiteral(": TLS=") +
+                 QString::fromLatin1(value) +
+                 QStringLiteral(". Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt."));
     QCOMPARE(log.value(2), QStringLiteral("FTP-Ladewart aktiviert."));
     QVERIFY(log.filter(QStringLiteral("unverschlüsselt")).isEmpty());
 }
@@ -758,9 +760,10 @@ void TestWatcher::definitionThatIsNoFileIsRefused_data()
 void TestWatcher::definitionThatIsNoFileIsRefused()
 {
     QFETCH(QString, kind);
-    const QString definition = kind == QLatin1String("fifo")     ? fifo(QStringLiteral("fifo.ftplw"))
-                               : kind == QLatin1String("device") ? QStringLiteral("/dev/zero")
-                                                                 : m_tree->folder(QStringLiteral("ordner.ftplw"));
+    const QString definition = kind == QLatin1String("fifo") ? fifo(QStringLiteral("fifo.ftplw"))
+                               : kind == QLatin1String("device")
+                                   ? QStringLiteral("/dev/zero")
+                                   : m_tree->folder(QStringLiteral("ordner.ftplw"));
     QVERIFY(!definition.isEmpty());
     Watcher watcher(arguments(definition));
     QVERIFY(watcher.finish());
@@ -864,8 +867,8 @@ void TestWatcher::relativeLocalFolderIsRefused()
                                     QStringLiteral("\" ist kein vollständiger Pfad")),
              qPrintable(watcher.err()));
     QCOMPARE(LogTexts(logFile()),
-             QStringList({QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") + definition +
-                              QLatin1Char('.'),
+             QStringList({QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") +
+                              definition + QLatin1Char('.'),
                           QStringLiteral("FTP-Ladewart beendet.")}));
 }
 

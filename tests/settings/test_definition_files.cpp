@@ -304,9 +304,10 @@ void TestDefinitionFiles::unusableTransportValues_data()
 {
     QTest::addColumn<QByteArray>("lines"); // below [Common]; "PFAD" stands for a file of the test
     QTest::addColumn<int>("tls");
-    QTest::addColumn<QString>("pin"); // "PFAD" as above
+    QTest::addColumn<QString>("pin");  // "PFAD" as above
     QTest::addColumn<QString>("said"); // the one text of unusableValue after "<file>: ", or nothing
-    const QString encrypted = QStringLiteral(" Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt.");
+    const QString encrypted =
+        QStringLiteral(" Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt.");
     const QString notUsed = QStringLiteral(" Er ist weder ein Schlüssel (sha256//...) noch eine gewöhnliche "
                                            "Datei und wird nicht verwendet; das Zertifikat des Servers wird "
                                            "geprüft.");
@@ -316,14 +317,14 @@ void TestDefinitionFiles::unusableTransportValues_data()
     QTest::newRow("TLS empty") << QByteArray("TLS=") << 1 << QString() << "TLS=." + encrypted;
     QTest::newRow("TLS 0 with blanks") << QByteArray("TLS= 0 ") << 0 << QString() << QString();
     QTest::newRow("TLS 2") << QByteArray("TLS=2") << 2 << QString() << QString();
-    QTest::newRow("pin of a key") << QByteArray("TLS=1\r\nTLSPin=sha256//abc=") << 1 << "sha256//abc="
-                                  << QString();
+    QTest::newRow("pin of a key") << QByteArray("TLS=1\r\nTLSPin=sha256//abc=") << 1
+                                  << "sha256//abc=" << QString();
     // libcurl reads any other pin as a key file.
     QTest::newRow("pin naming a key file") << QByteArray("TLS=1\r\nTLSPin=PFAD") << 1 << "PFAD" << QString();
-    QTest::newRow("pin naming a FIFO") << QByteArray("TLS=1\r\nTLSPin=FIFO") << 1 << QString()
-                                       << "TLSPin=FIFO." + notUsed;
-    QTest::newRow("pin naming a device") << QByteArray("TLS=1\r\nTLSPin=/dev/zero") << 1 << QString()
-                                         << "TLSPin=/dev/zero." + notUsed;
+    QTest::newRow("pin naming a FIFO")
+        << QByteArray("TLS=1\r\nTLSPin=FIFO") << 1 << QString() << "TLSPin=FIFO." + notUsed;
+    QTest::newRow("pin naming a device")
+        << QByteArray("TLS=1\r\nTLSPin=/dev/zero") << 1 << QString() << "TLSPin=/dev/zero." + notUsed;
     QTest::newRow("pin naming nothing") << QByteArray("TLS=1\r\nTLSPin=/fehlt/schluessel.pem") << 1
                                         << QString() << "TLSPin=/fehlt/schluessel.pem." + notUsed;
 }
