@@ -28,6 +28,19 @@ using ladewart::test::TempTree;
 
 namespace {
 
+// An empty file made with the system's own call, for names Qt would not pass on unchanged.
+bool MakeFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// The folder with the file "drin.htm" in it.
+bool MakeFolderWithFile(const QByteArray& folder)
+{
+    return ::mkdir(folder.constData(), 0755) == 0 && MakeFile(folder + "/drin.htm");
+}
+
 // Remembers, at every call, how many files the snapshot held and whether a folder of the tree was
 // open; it may also run one action, as a handler woken by the pump could.
 class RecordingPump final : public EventPump
@@ -363,14 +376,9 @@ void TestFolderScanner::undecodableNamesAreSkipped()
     // Bytes that are no valid UTF-8 cannot be named again through a decoded path.
     const QByteArray file = tree.rawPath(QString(), "kaputt\xff\xfe.htm");
     const QByteArray folder = tree.rawPath(QStringLiteral("sub"), "ordner\xe4");
-    const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (!MakeFile(file))
         QSKIP("this file system refuses names that are not UTF-8");
-    ::close(fd);
-    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
-    const int inner = ::open((folder + "/drin.htm").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    QVERIFY(inner >= 0);
-    ::close(inner);
+    QVERIFY(MakeFolderWithFile(folder));
 
     FolderSnapshot snapshot;
     NoEventPump pump;
@@ -406,17 +414,10 @@ void TestFolderScanner::namesWithControlCharactersAreSkipped()
     const QString below = tree.file(QStringLiteral("sub/auch.htm"));
     const QList<QByteArray> files{"zeilen\numbruch.htm", "wagen\rruecklauf.htm", "tab\tzeichen.htm",
                                   "klingel\x07.htm", "\x1b.htm"};
-    for (const QByteArray& name : files) {
-        const int fd =
-            ::open(tree.rawPath(QString(), name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        ::close(fd);
-    }
+    for (const QByteArray& name : files)
+        QVERIFY(MakeFile(tree.rawPath(QString(), name)));
     const QByteArray folder = tree.rawPath(QStringLiteral("sub"), "ordner\nzwei");
-    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
-    const int inner = ::open((folder + "/drin.htm").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    QVERIFY(inner >= 0);
-    ::close(inner);
+    QVERIFY(MakeFolderWithFile(folder));
 
     FolderSnapshot snapshot;
     NoEventPump pump;

@@ -131,6 +131,17 @@ private:
         definitions.save();
         return path;
     }
+    // For an anonymous login at the FTPS test server, with this key trusted.
+    QString writeFtpsDefinition(const VsftpdServer& server, const QString& pin = {})
+    {
+        return writeDefinition([&](WatchSettings& settings) {
+            settings.setText(ServerName, server.serverAddress());
+            settings.setText(UserName, VsftpdServer::user());
+            settings.setText(Password, QString());
+            settings.setTlsMode(1);
+            settings.setTlsPin(pin);
+        });
+    }
     QString logFile() const { return m_tree->path(QStringLiteral("protokoll.txt")); }
     // The watcher of a build tree keeps its data, the transferred state too, beside itself.
     static QString stateFileOf(const QString& definition)
@@ -538,12 +549,7 @@ void TestWatcher::trustServerKeyStoresTheConfirmedKey()
               "root)");
     VsftpdServer server(VsftpdServer::Tls::Explicit);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    const QString definition = writeDefinition([&](WatchSettings& settings) {
-        settings.setText(ServerName, server.serverAddress());
-        settings.setText(UserName, VsftpdServer::user());
-        settings.setText(Password, QString());
-        settings.setTlsMode(1);
-    });
+    const QString definition = writeFtpsDefinition(server);
     const QStringList args{QStringLiteral("--trust-server-key"), definition};
 
     // Declined: nothing is stored.
@@ -643,13 +649,7 @@ void TestWatcher::changedServerKeyIsNamed()
         QSKIP("vsftpd is not installed or this is not root");
     VsftpdServer server(VsftpdServer::Tls::Explicit);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    const QString definition = writeDefinition([&](WatchSettings& settings) {
-        settings.setText(ServerName, server.serverAddress());
-        settings.setText(UserName, VsftpdServer::user());
-        settings.setText(Password, QString());
-        settings.setTlsMode(1);
-        settings.setTlsPin(server.otherKeyPin());
-    });
+    const QString definition = writeFtpsDefinition(server, server.otherKeyPin());
     Watcher watcher({QStringLiteral("--trust-server-key"), definition});
     watcher.process().write("n\n");
     QVERIFY(watcher.finish());
@@ -669,12 +669,7 @@ void TestWatcher::keyThatCannotBeSavedIsSaidSo()
         QSKIP("vsftpd is not installed or this is not root");
     VsftpdServer server(VsftpdServer::Tls::Explicit);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    const QString definition = writeDefinition([&](WatchSettings& settings) {
-        settings.setText(ServerName, server.serverAddress());
-        settings.setText(UserName, VsftpdServer::user());
-        settings.setText(Password, QString());
-        settings.setTlsMode(1);
-    });
+    const QString definition = writeFtpsDefinition(server);
     Watcher watcher({QStringLiteral("--trust-server-key"), definition});
     QTRY_VERIFY_WITH_TIMEOUT(watcher.out().contains(QStringLiteral("Diesem Schlüssel vertrauen? [j/N] ")),
                              WaitMs);
@@ -700,13 +695,7 @@ void TestWatcher::pinThatIsAFifoIsNotUsed()
     // libcurl opens a pin that is no "sha256//..." as a key file; a FIFO there would wait for good.
     const QString pin = fifo(QStringLiteral("schluessel"));
     QVERIFY(!pin.isEmpty());
-    const QString definition = writeDefinition([&](WatchSettings& settings) {
-        settings.setText(ServerName, server.serverAddress());
-        settings.setText(UserName, VsftpdServer::user());
-        settings.setText(Password, QString());
-        settings.setTlsMode(1);
-        settings.setTlsPin(pin);
-    });
+    const QString definition = writeFtpsDefinition(server, pin);
     Watcher watcher({QStringLiteral("--trust-server-key"), definition});
     watcher.process().write("n\n");
     QVERIFY(watcher.finish());

@@ -17,8 +17,6 @@ Q_DECLARE_METATYPE(ladewart::FileKind)
 
 namespace {
 
-const QFileDevice::Permissions OwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 // The permissions the system shows (QFileInfo adds the user's own to the owner's).
 mode_t ModeOf(const QString& path)
 {
