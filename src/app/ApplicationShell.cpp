@@ -57,6 +57,8 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
         m_window->setStatusBarText(text + StatusTimeStamp());
         m_log.WriteLog(text);
     });
+    connect(&m_definitions, &DefinitionFiles::unusableValue, this,
+            [this](const QString& text) { m_log.WriteLog(text); });
     const std::array<std::pair<int, void (ApplicationShell::*)()>, 9> commands{{
         {1, &ApplicationShell::newDefinition},
         {2, &ApplicationShell::load},

@@ -37,20 +37,24 @@ void EntryChecks::onFieldLeft(int index)
     case TextTypes:
         Tidy(index, TidyTextTypes);
         break;
-    case LocalDir:
+    case LocalDir: {
         if (!m_localDirChanged)
             return;
         m_localDirChanged = false;
         // A tidied text that differs is a change again, so the next leave checks once more.
         Tidy(index, TidyLocalDir);
-        if (!FolderExists(m_settings.localDir())) {
+        QString problem;
+        if (m_settings.hasRelativeLocalDir())
+            problem = relativeLocalDirText(m_settings.localDir());
+        else if (!FolderExists(m_settings.localDir()))
+            problem = QStringLiteral("Das lokale Verzeichnis wurde nicht gefunden, bitte korrigieren");
+        if (!problem.isEmpty()) {
             m_ui.showMainWindow();
-            m_ui.showMessage(
-                MessageIcon::Error,
-                QStringLiteral("Das lokale Verzeichnis wurde nicht gefunden, bitte korrigieren"));
+            m_ui.showMessage(MessageIcon::Error, problem);
             m_focusLocalFolder();
         }
         break;
+    }
     default:
         break;
     }

@@ -108,15 +108,23 @@ bool IsDeadLink(int error)
 enum class NameKind
 {
     Ascii,
-    Encoded
+    Encoded,
+    Unsendable // holds a control character
 };
 
-// Here a name is bytes as the system keeps them; "?" is an ordinary character of it.
+// Here a name is bytes as the system keeps them; "?" is an ordinary character of it. A byte below
+// 0x20 is a control character in every encoding the names may have.
 NameKind ClassifyName(const char* name, qsizetype length)
 {
-    const bool ascii =
-        std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? NameKind::Ascii : NameKind::Encoded;
+    NameKind kind = NameKind::Ascii;
+    for (const char* c = name; c != name + length; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20)
+            return NameKind::Unsendable;
+        if (byte >= 0x80)
+            kind = NameKind::Encoded;
+    }
+    return kind;
 }
 
 // Joins folder and name into full; false for a name that does not survive decoding, since the file
@@ -213,9 +221,13 @@ ScanResult ListFolder(const PendingFolder& folder, FolderSnapshot& snapshot,
             }
         }
 
+        // A name no FTP command can carry would stop every cycle at the server; it is left out here,
+        // and so is every entry below a folder of such a name.
         QString full;
-        if (!JoinName(folder.text, name, length, kind, full)) {
-            result.undecodable.append(UndecodableName{folder.text, QByteArray(name, length), isFolder});
+        if (kind == NameKind::Unsendable || !JoinName(folder.text, name, length, kind, full)) {
+            result.undecodable.append(UndecodableName{
+                folder.text, QByteArray(name, length), isFolder,
+                kind == NameKind::Unsendable ? NameFault::ControlCharacter : NameFault::NotUtf8});
             continue;
         }
         if (isFolder)

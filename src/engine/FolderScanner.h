@@ -23,12 +23,19 @@ struct FolderFailure
     QString error;
 };
 
-// An entry whose name is no valid UTF-8: no decoded path could reach it again, so it is left out.
+enum class NameFault
+{
+    NotUtf8,         // no decoded path could reach the entry again
+    ControlCharacter // a line break, TAB or other control character, which no FTP command can carry
+};
+
+// An entry whose name cannot be sent: it is left out.
 struct UndecodableName
 {
     QString folder;  // ends with the separator
     QByteArray name; // as the system keeps it
     bool isFolder = false;
+    NameFault fault = NameFault::NotUtf8;
 };
 
 struct ScanResult
@@ -39,7 +46,8 @@ struct ScanResult
     // Folders below the start folder that could not be read completely (a listing or an entry's
     // query refused, a path too long). They stand in the snapshot with none of their files.
     QList<FolderFailure> unreadable;
-    // Entries left out of the folders listed in full (never from one that failed).
+    // Entries left out of the folders listed in full (never from one that failed); a folder left out
+    // is not entered.
     QList<UndecodableName> undecodable;
 };
 

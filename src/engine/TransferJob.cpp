@@ -7,6 +7,7 @@
 #include "settings/WatchSettings.h"
 #include "util/EventPump.h"
 #include "util/PathHelpers.h"
+#include "util/SystemErrorText.h"
 #include "util/TextHelpers.h"
 #include "util/TimeText.h"
 
@@ -15,6 +16,13 @@ namespace ladewart {
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+
+FtpResult UnreadableFile(int error)
+{
+    FtpResult result = FtpFailure(FtpError::LocalAccessDenied, FtpStep::Put);
+    result.detail = SystemErrorText(error);
+    return result;
+}
 
 } // namespace
 
@@ -89,7 +97,7 @@ FtpEndpoint EndpointFor(const WatchSettings& settings)
     endpoint.user = settings.userName();
     endpoint.password = settings.password();
     endpoint.active = !settings.passive();
-    endpoint.tls = TlsMode(ClampOrDefault(settings.tlsMode(), 0, 2, 0));
+    endpoint.tls = TlsMode(ClampOrDefault(settings.tlsMode(), 0, 2, 1));
     endpoint.pinnedKey = settings.tlsPin();
     return endpoint;
 }
@@ -132,7 +140,9 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
     m_log.WriteLog(startLine);
 
     const bool upload = change.kind == TransferKind::Upload;
-    if (upload && !FileExists(change.localPath)) {
+    const LocalFileState local =
+        upload ? localFileState(change.localPath) : LocalFileState{FilePresence::Present};
+    if (local.presence == FilePresence::Missing) {
         // A file gone since the scan was not sent, so it must not be reported as sent.
         m_ui.setStatusBarText(QStringLiteral("Upload von ") + url +
                               QStringLiteral(" übersprungen: Datei nicht mehr vorhanden") +
@@ -145,7 +155,8 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
         return JobOutcome::Done;
 
     m_sounds.PlaySoundCue(QStringLiteral("hit"));
-    FtpResult result = Run(change);
+    // A file that cannot be read (its path too long) is not gone: it fails, and stays to be sent.
+    FtpResult result = local.presence == FilePresence::Unreadable ? UnreadableFile(local.error) : Run(change);
     bool logged = false;
     if (result.error == FtpError::CertificateRefused && !result.serverKey.isEmpty() &&
         !m_settings.ignoreErrors()) {

@@ -1,8 +1,9 @@
 #include "engine/TransferredStateFile.h"
 
+#include "util/SafeFiles.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -179,7 +180,7 @@ std::optional<TransferredState> ReadBase(const QString& file, quint64& generatio
 {
     QFile in(file);
     problem = StateProblem::Damaged;
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!openWithoutWaiting(in, QIODevice::ReadOnly, FileKind::OwnRegular)) {
         if (!in.exists())
             problem = StateProblem::Missing;
         return std::nullopt;
@@ -231,7 +232,7 @@ std::optional<TransferredState> ReadBase(const QString& file, quint64& generatio
 QList<QByteArray> JournalRecords(const QString& file, quint64 generation)
 {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!openWithoutWaiting(in, QIODevice::ReadOnly, FileKind::OwnRegular))
         return {};
     const QByteArray bytes = in.readAll();
     QList<QByteArray> records;
@@ -328,6 +329,9 @@ quint64 NewGeneration()
 // The paths tell what the user keeps where: readable by the owner only.
 bool WriteWhole(const QString& file, const QByteArray& bytes)
 {
+    // The save would follow a link put in the file's place and write wherever it leads.
+    if (QFileInfo(file).isSymLink())
+        QFile::remove(file);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -387,7 +391,7 @@ LoadedState TransferredStateFile::load()
 bool TransferredStateFile::saveWhole(const TransferredState& state)
 {
     m_saved.reset();
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
+    if (!makePrivateFolder(QFileInfo(m_file).absolutePath()))
         return false;
     const quint64 generation = NewGeneration();
     QByteArray base;

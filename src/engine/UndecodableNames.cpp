@@ -15,8 +15,12 @@ void UndecodableNames::report(const QList<UndecodableName>& found, const QSet<QS
         present[entry.folder].insert(entry.name);
         if (m_known.value(entry.folder).contains(entry.name))
             continue;
-        log.WriteLog(QStringLiteral("Übersprungen (Name ist kein gültiges UTF-8): ") + entry.folder +
-                     EscapeInvalidUtf8(entry.name) +
+        const QString reason =
+            entry.fault == NameFault::ControlCharacter
+                ? QStringLiteral("Übersprungen (Name enthält ein Steuerzeichen, etwa einen "
+                                 "Zeilenumbruch, und kann nicht gesendet werden): ")
+                : QStringLiteral("Übersprungen (Name ist kein gültiges UTF-8): ");
+        log.WriteLog(reason + entry.folder + EscapeInvalidUtf8(entry.name) +
                      (entry.isFolder ? QString(QDir::separator()) : QString()));
     }
     // A name gone from a folder listed again counts as new when it comes back.

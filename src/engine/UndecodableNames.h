@@ -1,5 +1,6 @@
-// Local entries whose names are no valid UTF-8 are left out of every scan; this says so in the log,
-// once for each, and again only after one has gone from its folder and come back.
+// Local entries whose names cannot be sent (no valid UTF-8, or a control character in them) are left
+// out of every scan; this says so in the log, once for each, and again only after one has gone from
+// its folder and come back.
 #pragma once
 
 #include "engine/FolderScanner.h"

@@ -3,6 +3,7 @@
 #include "util/AppLocations.h"
 #include "util/PathHelpers.h"
 #include "util/ProductInfo.h"
+#include "util/SafeFiles.h"
 #include "util/TextHelpers.h"
 #include "util/TimeText.h"
 
@@ -26,7 +27,9 @@ QByteArray LineEnd()
 bool AppendWhole(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    // Made for its owner only; a FIFO or a device named as the log never holds the program.
+    if (!openWithoutWaiting(file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                            FileKind::Any))
         return false;
     const qint64 before = file.size();
     if (file.write(bytes) == bytes.size())

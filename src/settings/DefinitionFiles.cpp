@@ -186,8 +186,8 @@ void DefinitionFiles::ReadSettings(bool useFileTexts)
     // A file written before these keys existed keeps working as it did; a new definition gets the
     // safer transport.
     const bool fresh = !useFileTexts || m_currentDefinitionFile == m_defaultDefinitionFile;
-    m_settings.setTlsMode(ClampOrDefault(ReadNumber(QStringLiteral("TLS"), fresh ? 1 : 0), 0, 2, 0));
-    m_settings.setTlsPin(CutAtNul(ReadValue(QStringLiteral("TLSPin"), QString())).trimmed());
+    m_settings.setTlsMode(ReadTlsMode(fresh ? 1 : 0));
+    m_settings.setTlsPin(ReadTlsPin());
     for (const TransportSwitch& entry : TransportSwitches)
         m_settings.setSwitch(entry.which,
                              ReadNumber(entry.key, fresh ? entry.fresh : entry.missing) % 2 != 0);
@@ -196,6 +196,45 @@ void DefinitionFiles::ReadSettings(bool useFileTexts)
 QString DefinitionFiles::ReadValue(const QString& key, const QString& defaultValue)
 {
     return m_ini.ReadIniValue(Section, key, defaultValue, m_currentDefinitionFile);
+}
+
+int DefinitionFiles::ReadTlsMode(int missing)
+{
+    const QString key = QStringLiteral("TLS");
+    // No line of the file can hold a line break, so this stands for a missing key.
+    const QString absent = QStringLiteral("\n");
+    const QString value = ReadValue(key, absent);
+    if (value == absent)
+        return missing;
+    bool ok = false;
+    const int mode = CutAtNul(value).toInt(&ok);
+    if (ok && mode >= 0 && mode <= 2)
+        return mode;
+    // Whatever was meant, it was not "no encryption": a typo must not send the password in clear text.
+    ReportUnusable(key, value,
+                   QStringLiteral("Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt."));
+    return 1;
+}
+
+QString DefinitionFiles::ReadTlsPin()
+{
+    const QString key = QStringLiteral("TLSPin");
+    const QString pin = CutAtNul(ReadValue(key, QString())).trimmed();
+    // Anything but "sha256//..." libcurl opens as a key file: a FIFO or a device there would hold
+    // every connection for good.
+    if (pin.isEmpty() || pin.startsWith(QStringLiteral("sha256//")) || QFileInfo(pin).isFile())
+        return pin;
+    ReportUnusable(key, pin,
+                   QStringLiteral("Er ist weder ein Schlüssel (sha256//...) noch eine gewöhnliche Datei und "
+                                  "wird nicht verwendet; das Zertifikat des Servers wird geprüft."));
+    return {};
+}
+
+void DefinitionFiles::ReportUnusable(const QString& key, const QString& value, const QString& instead)
+{
+    emit unusableValue(QStringLiteral("Unbrauchbarer Wert in ") + m_currentDefinitionFile +
+                       QStringLiteral(": ") + key + QLatin1Char('=') + value + QStringLiteral(". ") +
+                       instead);
 }
 
 int DefinitionFiles::ReadNumber(const QString& key, int defaultValue)

@@ -58,6 +58,8 @@ signals:
     void captionUpdated(const QString& caption);
     // A save could not write the file; its old content is unchanged.
     void saveFailed(const QString& file);
+    // A load found a value it could not take as written; text (for the log) says what is used instead.
+    void unusableValue(const QString& text);
 
 private:
     void UpdateCaption();
@@ -65,6 +67,9 @@ private:
     void ReadSettings(bool useFileTexts);
     QString ReadValue(const QString& key, const QString& defaultValue);
     int ReadNumber(const QString& key, int defaultValue);
+    int ReadTlsMode(int missing);
+    QString ReadTlsPin();
+    void ReportUnusable(const QString& key, const QString& value, const QString& instead);
 
     WatchSettings& m_settings;
     AutostartStore& m_autostart;

@@ -45,4 +45,11 @@ QString TidyTextTypes(const QString& text)
     return result;
 }
 
+QString relativeLocalDirText(const QString& folder)
+{
+    return QStringLiteral("Das lokale Verzeichnis \"") + folder +
+           QStringLiteral("\" ist kein vollständiger Pfad: Es hinge davon ab, aus welchem Ordner das "
+                          "Programm gestartet wird. Bitte das Verzeichnis mit vollständigem Pfad angeben.");
+}
+
 } // namespace ladewart

@@ -22,4 +22,7 @@ QString TidyLocalDir(const QString& text);
 // Trimmed, runs of blanks reduced to one.
 QString TidyTextTypes(const QString& text);
 
+// What is said about a local folder entered without its full path (WatchSettings::hasRelativeLocalDir).
+QString relativeLocalDirText(const QString& folder);
+
 } // namespace ladewart

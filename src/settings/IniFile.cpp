@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include "settings/Windows1252.h"
+#include "util/SafeFiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -157,10 +158,11 @@ Location Locate(const IniText& text, const QString& section, const QString& key)
     return found;
 }
 
+// Only a regular file is read: a FIFO would wait for a writer, a device might never end.
 std::optional<QByteArray> ReadBytes(const QString& file)
 {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!openWithoutWaiting(in, QIODevice::ReadOnly, FileKind::Regular))
         return std::nullopt;
     return in.readAll();
 }

@@ -66,12 +66,17 @@ void WatchSettings::setText(int index, const QString& text)
 QString WatchSettings::watchedFolder() const
 {
     QString folder = localDir();
-    if (folder.isEmpty())
-        return folder;
+    if (folder.isEmpty() || hasRelativeLocalDir())
+        return {};
     const QChar separator = NativeSeparator();
     while (folder.size() > 1 && folder.endsWith(separator) && folder.at(folder.size() - 2) == separator)
         folder.chop(1);
     return WithTrailingBackslash(folder);
+}
+
+bool WatchSettings::hasRelativeLocalDir() const
+{
+    return !localDir().isEmpty() && QDir::isRelativePath(localDir());
 }
 
 void WatchSettings::setInterval(int index)

@@ -57,9 +57,12 @@ public:
     QString password() const { return text(Password); }
     QString localDir() const { return text(LocalDir); }
     // The local folder as the engine uses it: ending with exactly one separator, so the paths of a
-    // scan start with it and the part below it is plain to cut; empty while no folder is entered.
+    // scan start with it and the part below it is plain to cut; empty while no folder is entered,
+    // and for a relative folder ("." and the like), which would be wherever the program was started.
     // The one place that adds or strips that separator: the field may hold it half typed.
     QString watchedFolder() const;
+    // A local folder is entered, but not with its full path.
+    bool hasRelativeLocalDir() const;
     QString textTypes() const { return text(TextTypes); }
     QString ignorePatterns() const { return text(IgnorePatterns); }
     QString binaryTypes() const { return text(BinaryTypes); }

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -42,7 +43,11 @@ InstanceLock::InstanceLock(const QString& definitionFile)
 
 bool InstanceLock::tryLock()
 {
-    return m_file.tryLock(0);
+    if (!m_file.tryLock(0))
+        return false;
+    // For its owner only, like the program's other files; Qt makes it readable for everyone.
+    QFile::setPermissions(m_file.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 } // namespace ladewart

@@ -2,7 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <sys/stat.h>
+#endif
 
 namespace ladewart {
 
@@ -82,6 +88,23 @@ bool FileExists(const QString& path)
         if (IsOrdinaryFile(info))
             return true;
     return false;
+}
+
+LocalFileState localFileState(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+#ifdef Q_OS_WIN
+    return {IsOrdinaryFile(QFileInfo(path)) ? FilePresence::Present : FilePresence::Missing};
+#else
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return {S_ISREG(info.st_mode) ? FilePresence::Present : FilePresence::Missing};
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return {};
+    return {FilePresence::Unreadable, error};
+#endif
 }
 
 bool FolderExists(const QString& path)

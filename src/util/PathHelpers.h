@@ -31,6 +31,22 @@ QString ConvertSlashes(const QString& path, int direction);
 // True when path (wildcards allowed in its last component) names at least one ordinary file.
 bool FileExists(const QString& path);
 
+enum class FilePresence
+{
+    Present,   // an ordinary file
+    Missing,   // nothing there, or no ordinary file (a folder, a pipe; on Windows a hidden or system file)
+    Unreadable // the system cannot tell (a path too long, no right to look): the file may well be there
+};
+
+struct LocalFileState
+{
+    FilePresence presence = FilePresence::Missing;
+    int error = 0; // the system's reason when Unreadable
+};
+
+// Whether path names an ordinary file now, taken as it is: "*" and "?" are characters of the name.
+[[nodiscard]] LocalFileState localFileState(const QString& path);
+
 // True for an existing folder, false for a file, a missing path or the empty text.
 bool FolderExists(const QString& path);
 

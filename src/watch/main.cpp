@@ -5,11 +5,13 @@
 #include "engine/Ticker.h"
 #include "engine/TransferJob.h"
 #include "engine/TransferredState.h"
+#include "engine/UserInterface.h"
 #include "engine/WatchEngine.h"
 #include "ftp/FtpConnection.h"
 #include "log/ActivityLog.h"
 #include "settings/AutostartStore.h"
 #include "settings/DefinitionFiles.h"
+#include "settings/EntryRules.h"
 #include "settings/WatchSettings.h"
 #include "util/AppLocations.h"
 #include "util/CoreDumps.h"
@@ -119,6 +121,11 @@ int Refuse(const QString& reason)
 // stored as the one key to accept from now on.
 int TrustServerKey(WatchSettings& settings, DefinitionFiles& definitions)
 {
+    // Only an encrypted connection shows a key; "trusted" would be a false comfort here.
+    if (settings.tlsMode() == 0)
+        return Refuse(QStringLiteral("Die Verbindung zu ") + settings.serverName() +
+                      QStringLiteral(" ist unverschlüsselt (Verschlüsselung: Keine): Ohne Verschlüsselung "
+                                     "zeigt der Server keinen Schlüssel, dem vertraut werden könnte."));
     FtpConnection connection;
     connection.setEndpoint(EndpointFor(settings));
     const FtpResult result = connection.logIn();
@@ -130,13 +137,29 @@ int TrustServerKey(WatchSettings& settings, DefinitionFiles& definitions)
     Print(stderr, WithLineFeeds(result.errorText()) + QLatin1Char('\n'));
     if (result.error != FtpError::CertificateRefused || result.serverKey.isEmpty())
         return ExitFtpError;
+    // A key stored before and refused now is another key: the server's, or someone's in between.
+    const QString stored = settings.tlsPin();
+    const QString changed = stored.isEmpty()
+                                ? QString()
+                                : QStringLiteral("Der Schlüssel des Servers hat sich geändert: Er weicht vom "
+                                                 "gespeicherten Schlüssel ") +
+                                      stored + QStringLiteral(" ab.\n");
     Print(stdout, QStringLiteral("Schlüssel des Servers ") + settings.serverName() + QStringLiteral(": ") +
-                      result.serverKey + QStringLiteral("\nDiesem Schlüssel vertrauen? [j/N] "));
+                      result.serverKey + QStringLiteral("\n") + changed +
+                      QStringLiteral("Diesem Schlüssel vertrauen? [j/N] "));
     const QByteArray answer = QTextStream(stdin).readLine().trimmed().toLower().toUtf8();
     if (answer != "j" && answer != "ja")
         return ExitFtpError;
     settings.setTlsPin(result.serverKey);
+    bool saved = true;
+    QObject::connect(&definitions, &DefinitionFiles::saveFailed, [&saved] { saved = false; });
     definitions.save();
+    if (!saved) {
+        Print(stderr, QStringLiteral("Einstellungen konnten nicht gespeichert werden: ") +
+                          definitions.CurrentDefinitionFile() +
+                          QStringLiteral("\nDer Schlüssel wurde nicht gespeichert.\n"));
+        return ExitFtpError;
+    }
     Print(stdout,
           QStringLiteral("Gespeichert in ") + definitions.CurrentDefinitionFile() + QLatin1Char('\n'));
     return ExitStopped;
@@ -176,6 +199,9 @@ int main(int argc, char* argv[])
     if (parser.positionalArguments().size() != 1)
         return Refuse(QStringLiteral("Bitte genau eine Definitionsdatei angeben."));
     const QFileInfo definitionFile(parser.positionalArguments().constFirst());
+    if (definitionFile.exists() && !definitionFile.isFile())
+        return Refuse(QStringLiteral("Die Definitionsdatei ist keine gewöhnliche Datei: ") +
+                      parser.positionalArguments().constFirst());
     if (!definitionFile.isFile())
         return Refuse(QStringLiteral("Definitionsdatei nicht gefunden: ") +
                       parser.positionalArguments().constFirst());
@@ -192,10 +218,17 @@ int main(int argc, char* argv[])
     DefinitionFiles definitions(settings, autostart,
                                 DefinitionFiles::DefaultDefinitionFileName(DataFolder()));
     definitions.setCurrentDefinitionFile(definitionPath);
+    // Said once the log is open, which a call to trust a key never opens.
+    QStringList unusable;
+    QObject::connect(&definitions, &DefinitionFiles::unusableValue,
+                     [&unusable](const QString& text) { unusable.append(text); });
     definitions.load();
     definitions.setSettingsReady(true);
-    if (parser.isSet(trustOption))
+    if (parser.isSet(trustOption)) {
+        for (const QString& text : std::as_const(unusable))
+            Print(stderr, text + QLatin1Char('\n'));
         return TrustServerKey(settings, definitions);
+    }
 
     // A relative log name means the current folder, as everywhere on a command line; the log itself
     // would take it as a name beside the program, where an installed program cannot write.
@@ -218,6 +251,8 @@ int main(int argc, char* argv[])
     StopSignals stopSignals;
 
     log.WriteStarted(definitionPath);
+    for (const QString& text : std::as_const(unusable))
+        log.WriteLog(text);
 
     // The first reason to end wins; the event loop ends once the running cycle has returned.
     bool ending = false;
@@ -233,6 +268,12 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, [&] {
         if (ending)
             return;
+        // Monitoring would not start anyway; this says why.
+        if (settings.hasRelativeLocalDir()) {
+            ui.showMessage(MessageIcon::Error, relativeLocalDirText(settings.localDir()));
+            end(ExitCannotWatch);
+            return;
+        }
         settings.setSwitch(Switch::Watch, true);
         if (!settings.watchActive()) {
             end(ExitCannotWatch);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace ladewart;
@@ -25,6 +26,8 @@ private slots:
     void missingLocalFolderIsReportedAndFocusPutBack();
     void realFocusMoveOutOfAMissingLocalFolderComesBack();
     void existingLocalFolderGivesNoMessage();
+    void relativeLocalFolderIsRefused_data();
+    void relativeLocalFolderIsRefused();
     void unchangedLocalFolderIsNotCheckedAgain();
     void textsOfTheFirstLoadDoNotCountAsEdits();
     void tidiedLocalFolderIsCheckedAgainAtTheNextLeave();
@@ -155,6 +158,43 @@ void TestEntryChecks::existingLocalFolderGivesNoMessage()
     leave(box);
     QCOMPARE(box->text(), folder + QDir::separator());
     QVERIFY(MessageBoxes::takeShown().isEmpty());
+}
+
+void TestEntryChecks::relativeLocalFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("tidied");
+    QTest::newRow("the current folder") << "."
+                                        << "./";
+    QTest::newRow("a folder below it") << "Webseiten/neu"
+                                       << "Webseiten/neu/";
+}
+
+void TestEntryChecks::relativeLocalFolderIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, tidied);
+    ShellRig rig;
+    rig->start({});
+    rig->window().hide();
+    // It exists where the test runs, and still would be wherever the program was started.
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(rig.data.root()));
+    rig.data.folder(QStringLiteral("Webseiten/neu"));
+    QLineEdit* box = rig->window().FtpTB(LocalDir);
+    box->setText(typed);
+    rig->window().FtpTB(RemoteDir)->setFocus();
+    leave(box);
+    const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MessageIcon::Error);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("Das lokale Verzeichnis \"") + tidied +
+                 QStringLiteral("\" ist kein vollständiger Pfad: Es hinge davon ab, aus welchem "
+                                "Ordner das Programm gestartet wird. Bitte das Verzeichnis mit "
+                                "vollständigem Pfad angeben."));
+    QCOMPARE(rig->window().focusWidget(), box);
 }
 
 void TestEntryChecks::unchangedLocalFolderIsNotCheckedAgain()

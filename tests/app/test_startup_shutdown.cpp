@@ -28,6 +28,7 @@ private slots:
     void firstStartWithoutAnyFile();
     void firstStartCreatesTheDefinitionFileAtExit();
     void failedSaveIsShownAndLogged();
+    void unusableValueOfALoadedFileIsLogged();
     void quotedDefinitionFileStartsHiddenAndMonitoring();
     void autostartSwitchInAnyCase_data();
     void autostartSwitchInAnyCase();
@@ -111,6 +112,19 @@ void TestStartupShutdown::failedSaveIsShownAndLogged()
     QVERIFY2(rig->window().statusBarText().startsWith(text + QStringLiteral(" [")),
              qPrintable(rig->window().statusBarText()));
     QVERIFY(rig.logIndex(text) >= 0);
+}
+
+void TestStartupShutdown::unusableValueOfALoadedFileIsLogged()
+{
+    ShellRig rig;
+    rig->start({});
+    const QString path = rig.data.file(QStringLiteral("von Hand.ftplw"), "[Common]\r\nTLS=7\r\n");
+    rig->definitions().setCurrentDefinitionFile(path);
+    rig->definitions().load();
+    QVERIFY(rig.logged(
+        QStringLiteral("Unbrauchbarer Wert in ") + path +
+        QStringLiteral(": TLS=7. Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt.")));
+    QCOMPARE(rig->settings().tlsMode(), 1);
 }
 
 void TestStartupShutdown::quotedDefinitionFileStartsHiddenAndMonitoring()

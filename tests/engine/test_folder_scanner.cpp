@@ -28,6 +28,19 @@ using ladewart::test::TempTree;
 
 namespace {
 
+// An empty file made with the system's own call, for names Qt would not pass on unchanged.
+bool MakeFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// The folder with the file "drin.htm" in it.
+bool MakeFolderWithFile(const QByteArray& folder)
+{
+    return ::mkdir(folder.constData(), 0755) == 0 && MakeFile(folder + "/drin.htm");
+}
+
 // Remembers, at every call, how many files the snapshot held and whether a folder of the tree was
 // open; it may also run one action, as a handler woken by the pump could.
 class RecordingPump final : public EventPump
@@ -152,6 +165,7 @@ private slots:
     void namesAreKeptAsListed();
     void namesWithQuestionMarkAreOrdinary();
     void undecodableNamesAreSkipped();
+    void namesWithControlCharactersAreSkipped();
     void entriesGoneBeforeTheirQueryAreSkipped();
     void specialFilesAreSkipped();
     void linkToFileCountsWithTargetTime();
@@ -362,14 +376,9 @@ void TestFolderScanner::undecodableNamesAreSkipped()
     // Bytes that are no valid UTF-8 cannot be named again through a decoded path.
     const QByteArray file = tree.rawPath(QString(), "kaputt\xff\xfe.htm");
     const QByteArray folder = tree.rawPath(QStringLiteral("sub"), "ordner\xe4");
-    const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (!MakeFile(file))
         QSKIP("this file system refuses names that are not UTF-8");
-    ::close(fd);
-    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
-    const int inner = ::open((folder + "/drin.htm").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    QVERIFY(inner >= 0);
-    ::close(inner);
+    QVERIFY(MakeFolderWithFile(folder));
 
     FolderSnapshot snapshot;
     NoEventPump pump;
@@ -381,6 +390,7 @@ void TestFolderScanner::undecodableNamesAreSkipped()
     QCOMPARE(result.undecodable[0].folder, tree.root());
     QCOMPARE(result.undecodable[0].name, QByteArray("kaputt\xff\xfe.htm"));
     QVERIFY(!result.undecodable[0].isFolder);
+    QCOMPARE(result.undecodable[0].fault, NameFault::NotUtf8);
     QCOMPARE(result.undecodable[1].folder, tree.path(QStringLiteral("sub")) + QDir::separator());
     QCOMPARE(result.undecodable[1].name, QByteArray("ordner\xe4"));
     QVERIFY(result.undecodable[1].isFolder);
@@ -394,6 +404,47 @@ void TestFolderScanner::undecodableNamesAreSkipped()
     const ScanResult flat = ScanDirExtSpecial(snapshot, tree.root(), true, pump);
     QCOMPARE(flat.undecodable.size(), 1);
     QVERIFY(!flat.undecodable[0].isFolder);
+}
+
+void TestFolderScanner::namesWithControlCharactersAreSkipped()
+{
+    // No FTP command can carry these names; in the snapshot they would fail at the server every cycle.
+    TempTree tree;
+    const QString plain = tree.file(QStringLiteral("gut.htm"));
+    const QString below = tree.file(QStringLiteral("sub/auch.htm"));
+    const QList<QByteArray> files{"zeilen\numbruch.htm", "wagen\rruecklauf.htm", "tab\tzeichen.htm",
+                                  "klingel\x07.htm", "\x1b.htm"};
+    for (const QByteArray& name : files)
+        QVERIFY(MakeFile(tree.rawPath(QString(), name)));
+    const QByteArray folder = tree.rawPath(QStringLiteral("sub"), "ordner\nzwei");
+    QVERIFY(MakeFolderWithFile(folder));
+
+    FolderSnapshot snapshot;
+    NoEventPump pump;
+    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    QVERIFY(result.ok);
+    QVERIFY(result.unreadable.isEmpty());
+    QCOMPARE(snapshot.FilePaths, QStringList({plain, below}));
+    // The folder of such a name is not entered either.
+    QCOMPARE(snapshot.Folders.size(), 2);
+
+    QSet<QByteArray> skipped;
+    for (const UndecodableName& entry : result.undecodable) {
+        QCOMPARE(entry.fault, NameFault::ControlCharacter);
+        QCOMPARE(entry.isFolder, entry.name == "ordner\nzwei");
+        QCOMPARE(entry.folder,
+                 entry.isFolder ? tree.path(QStringLiteral("sub")) + QDir::separator() : tree.root());
+        skipped.insert(entry.name);
+    }
+    QCOMPARE(result.undecodable.size(), files.size() + 1);
+    QCOMPARE(skipped, QSet<QByteArray>(files.cbegin(), files.cend()) + QSet<QByteArray>{"ordner\nzwei"});
+
+    QStringList touched;
+    const ScanResult again =
+        RescanFolders(snapshot, tree.root(), {tree.path(QStringLiteral("sub")) + '/'}, false, pump, touched);
+    QCOMPARE(again.undecodable.size(), 1);
+    QCOMPARE(again.undecodable.at(0).name, QByteArray("ordner\nzwei"));
+    QCOMPARE(snapshot.FilePaths, QStringList({plain, below}));
 }
 
 void TestFolderScanner::entriesGoneBeforeTheirQueryAreSkipped()

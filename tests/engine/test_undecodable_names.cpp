@@ -1,5 +1,6 @@
-// Local names that are no valid UTF-8: left out of every transfer, logged once each, and again
-// only after one has gone and come back; the other files go up as ever.
+// Local names that cannot be sent (no valid UTF-8, a control character in them): left out of every
+// transfer, logged once each, and again only after one has gone and come back; the other files go up
+// as ever, and monitoring goes on.
 #include "support/EngineRig.h"
 
 #include <QDir>
@@ -43,16 +44,40 @@ void TestUndecodableNames::initTestCase()
 
 void TestUndecodableNames::loggedOnceUntilGoneAndBack_data()
 {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("reason"); // the log line up to the watched folder
+    QTest::addColumn<QString>("shown");  // the name as the log shows it
     QTest::addColumn<bool>("isFolder");
     QTest::addColumn<bool>("notifications");
-    QTest::newRow("file, changes notified") << false << true;
-    QTest::newRow("file, whole scans") << false << false;
-    QTest::newRow("folder, changes notified") << true << true;
-    QTest::newRow("folder, whole scans") << true << false;
+    const QString notUtf8 = QStringLiteral("Übersprungen (Name ist kein gültiges UTF-8): ");
+    // The log writes control characters escaped, so a name cannot start a line of its own.
+    const QString control = QStringLiteral("Übersprungen (Name enthält ein Steuerzeichen, etwa einen "
+                                           "Zeilenumbruch, und kann nicht gesendet werden): ");
+    for (const bool isFolder : {false, true}) {
+        for (const bool notifications : {true, false}) {
+            const char* kind = isFolder ? "folder" : "file";
+            const char* scans = notifications ? "changes notified" : "whole scans";
+            QTest::addRow("no UTF-8, %s, %s", kind, scans)
+                << QByteArray("kaputt\xff.htm") << notUtf8 << QStringLiteral("kaputt\\xff.htm") << isFolder
+                << notifications;
+            QTest::addRow("line break, %s, %s", kind, scans)
+                << QByteArray("zeilen\numbruch.htm") << control << QStringLiteral("zeilen\\numbruch.htm")
+                << isFolder << notifications;
+        }
+    }
+    QTest::newRow("carriage return, file") << QByteArray("wagen\rruecklauf.htm") << control
+                                           << QStringLiteral("wagen\\rruecklauf.htm") << false << true;
+    QTest::newRow("TAB, file") << QByteArray("tab\tzeichen.htm") << control
+                               << QStringLiteral("tab\\tzeichen.htm") << false << true;
+    QTest::newRow("bell, file") << QByteArray("klingel\x07.htm") << control
+                                << QStringLiteral("klingel\\x07.htm") << false << true;
 }
 
 void TestUndecodableNames::loggedOnceUntilGoneAndBack()
 {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, reason);
+    QFETCH(QString, shown);
     QFETCH(bool, isFolder);
     QFETCH(bool, notifications);
     const QString remote = QStringLiteral("/u%1").arg(++m_testNumber);
@@ -61,7 +86,6 @@ void TestUndecodableNames::loggedOnceUntilGoneAndBack()
     rig.useServer(m_server, remote);
     rig.cycle().setUseChangeNotifications(notifications);
     rig.watchedFile(QStringLiteral("alt.htm"), "alt");
-    const QByteArray name("kaputt\xff.htm");
     const QByteArray raw = rig.tree.rawPath(QStringLiteral("watched"), name);
     const QByteArray inner = raw + "/drin.htm";
     const auto make = [&] {
@@ -72,9 +96,8 @@ void TestUndecodableNames::loggedOnceUntilGoneAndBack()
                         : ::unlink(raw.constData()) == 0;
     };
     if (!make())
-        QSKIP("this file system refuses names that are not UTF-8");
-    const QString line = QStringLiteral("Übersprungen (Name ist kein gültiges UTF-8): ") + rig.watchedRoot() +
-                         QStringLiteral("kaputt\\xff.htm") + (isFolder ? QStringLiteral("/") : QString());
+        QSKIP("this file system refuses such names");
+    const QString line = reason + rig.watchedRoot() + shown + (isFolder ? QStringLiteral("/") : QString());
 
     QVERIFY(rig.activate());
     QCOMPARE(rig.logTexts().count(line), 1);
@@ -94,6 +117,7 @@ void TestUndecodableNames::loggedOnceUntilGoneAndBack()
     for (int cycle = 0; cycle < 2; ++cycle)
         rig.cycle().PollFileSystem();
     QCOMPARE(rig.logTexts().count(line), 2);
+    // Nothing failed at the server, so monitoring goes on.
     QVERIFY(rig.settings.watchActive());
 }
 

@@ -10,9 +10,13 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace ladewart;
 using namespace ladewart::test;
@@ -87,6 +91,22 @@ private slots:
     void onceAndDryRun();
     void closedOutputAndNoCoreDumps();
     void watchLimitMeansPolling();
+    void fileBeyondPathLimitIsAFailure();
+    void nameWithControlCharacterDoesNotStopMonitoring();
+    void plainFtpHasNoKeyToTrust();
+    void changedServerKeyIsNamed();
+    void keyThatCannotBeSavedIsSaidSo();
+    void pinThatIsAFifoIsNotUsed();
+    void unknownTlsValueKeepsEncryption_data();
+    void unknownTlsValueKeepsEncryption();
+    void definitionThatIsNoFileIsRefused_data();
+    void definitionThatIsNoFileIsRefused();
+    void logThatIsAFifoDoesNotHoldTheWatcher();
+    void stateFileInPlaceOfALinkOrFifo_data();
+    void stateFileInPlaceOfALinkOrFifo();
+    void ownFilesAreForTheOwnerOnly();
+    void relativeLocalFolderIsRefused_data();
+    void relativeLocalFolderIsRefused();
 
 private:
     // Writes the definition file the way the desktop program saves one.
@@ -111,6 +131,17 @@ private:
         definitions.save();
         return path;
     }
+    // For an anonymous login at the FTPS test server, with this key trusted.
+    QString writeFtpsDefinition(const VsftpdServer& server, const QString& pin = {})
+    {
+        return writeDefinition([&](WatchSettings& settings) {
+            settings.setText(ServerName, server.serverAddress());
+            settings.setText(UserName, VsftpdServer::user());
+            settings.setText(Password, QString());
+            settings.setTlsMode(1);
+            settings.setTlsPin(pin);
+        });
+    }
     QString logFile() const { return m_tree->path(QStringLiteral("protokoll.txt")); }
     // The watcher of a build tree keeps its data, the transferred state too, beside itself.
     static QString stateFileOf(const QString& definition)
@@ -134,6 +165,26 @@ private:
     QString url(const QString& relative) const
     {
         return QStringLiteral("ftp://") + m_server.serverAddress() + m_remote + QLatin1Char('/') + relative;
+    }
+    // A FIFO with nobody at its other end: opening it the usual way waits for good.
+    QString fifo(const QString& relative) const
+    {
+        const QString path = m_tree->path(relative);
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    }
+    // The watcher copied into a folder of its own, which thereby becomes its data folder.
+    QString watcherIn(const QString& relative) const
+    {
+        const QString program = m_tree->folder(relative) + QStringLiteral("/ftp-ladewart-watch");
+        return QFile::copy(QStringLiteral(LADEWART_WATCH_BINARY), program) ? program : QString();
+    }
+    // A definition file from writeDefinition with the TLS key's value replaced as by hand.
+    QString definitionWithTls(const QByteArray& value)
+    {
+        const QString definition = writeDefinition();
+        QByteArray content = FileContent(definition);
+        content.replace("\r\nTLS=0\r\n", "\r\nTLS=" + value + "\r\n");
+        return WriteFile(definition, content) ? definition : QString();
     }
     // Waits until monitoring is on, that is until the baseline has been taken.
     static bool waitUntilWatching(Watcher& watcher)
@@ -498,12 +549,7 @@ void TestWatcher::trustServerKeyStoresTheConfirmedKey()
               "root)");
     VsftpdServer server(VsftpdServer::Tls::Explicit);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    const QString definition = writeDefinition([&](WatchSettings& settings) {
-        settings.setText(ServerName, server.serverAddress());
-        settings.setText(UserName, VsftpdServer::user());
-        settings.setText(Password, QString());
-        settings.setTlsMode(1);
-    });
+    const QString definition = writeFtpsDefinition(server);
     const QStringList args{QStringLiteral("--trust-server-key"), definition};
 
     // Declined: nothing is stored.
@@ -526,6 +572,293 @@ void TestWatcher::trustServerKeyStoresTheConfirmedKey()
     QVERIFY(again.finish());
     QCOMPARE(again.process().exitCode(), 0);
     QVERIFY2(again.out().contains(QStringLiteral("vertrauenswürdig")), qPrintable(again.out()));
+}
+
+void TestWatcher::fileBeyondPathLimitIsAFailure()
+{
+    const QString definition = writeDefinition();
+    Watcher watcher(arguments(definition));
+    QVERIFY(waitUntilWatching(watcher));
+    const QString path = m_tree->fileBeyondPathLimit(QStringLiteral("watched/tief"));
+    if (path.isEmpty())
+        QSKIP("no folders this deep here");
+
+    // The file is there, only not to be read by its path: an error, not "gone".
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 1);
+    const QStringList log = LogTexts(logFile());
+    QVERIFY2(log.filter(QStringLiteral("ÜBERSPRUNGEN")).isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
+    const QString startLine = QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ");
+    const auto started = std::find_if(log.cbegin(), log.cend(),
+                                      [&](const QString& line) { return line.startsWith(startLine); });
+    QVERIFY2(started != log.cend(), qPrintable(log.join(QLatin1Char('\n'))));
+    const qsizetype start = started - log.cbegin();
+    QCOMPARE(log.value(start + 1), QStringLiteral("[FEHLER: FtpPutFile error code: 5 Message: Auf die lokale "
+                                                  "Datei kann nicht zugegriffen werden. Dateiname zu lang]"));
+    QCOMPARE(log.value(start + 2), QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT"));
+}
+
+void TestWatcher::nameWithControlCharacterDoesNotStopMonitoring()
+{
+    const QString definition = writeDefinition();
+    Watcher watcher(arguments(definition));
+    QVERIFY(waitUntilWatching(watcher));
+    const QByteArray raw = m_tree->rawPath(QStringLiteral("watched"), "zeilen\numbruch.htm");
+    QFile broken(QFile::decodeName(raw));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.close();
+    watched(QStringLiteral("gut.htm"), "gut");
+    QTRY_COMPARE_WITH_TIMEOUT(FileContent(remoteFile(QStringLiteral("gut.htm"))), QByteArray("gut"), WaitMs);
+    const QString skipped = QStringLiteral("Übersprungen (Name enthält ein Steuerzeichen, etwa einen "
+                                           "Zeilenumbruch, und kann nicht gesendet werden): ") +
+                            m_tree->path(QStringLiteral("watched")) + QStringLiteral("/zeilen\\numbruch.htm");
+    QTRY_VERIFY_WITH_TIMEOUT(LogTexts(logFile()).contains(skipped), WaitMs);
+    // A later change goes up as ever.
+    watched(QStringLiteral("danach.htm"), "danach");
+    QTRY_COMPARE_WITH_TIMEOUT(FileContent(remoteFile(QStringLiteral("danach.htm"))), QByteArray("danach"),
+                              WaitMs);
+
+    watcher.process().terminate();
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+    const QStringList log = LogTexts(logFile());
+    QCOMPARE(log.count(skipped), 1);
+    QVERIFY2(log.filter(QStringLiteral("FEHLER")).isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(remoteFile(QString())).entryList(QDir::Files), QStringList({"danach.htm", "gut.htm"}));
+}
+
+void TestWatcher::plainFtpHasNoKeyToTrust()
+{
+    const QString definition = writeDefinition();
+    const QByteArray before = FileContent(definition);
+    Watcher watcher({QStringLiteral("--trust-server-key"), definition});
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 2);
+    QVERIFY2(watcher.err().contains(QStringLiteral("Die Verbindung zu ") + m_server.serverAddress() +
+                                    QStringLiteral(" ist unverschlüsselt (Verschlüsselung: Keine): Ohne "
+                                                   "Verschlüsselung zeigt der Server keinen Schlüssel, dem "
+                                                   "vertraut werden könnte.")),
+             qPrintable(watcher.err()));
+    QVERIFY2(!watcher.out().contains(QStringLiteral("vertrauenswürdig")), qPrintable(watcher.out()));
+    QCOMPARE(FileContent(definition), before);
+}
+
+void TestWatcher::changedServerKeyIsNamed()
+{
+    if (!VsftpdServer::available())
+        QSKIP("vsftpd is not installed or this is not root");
+    VsftpdServer server(VsftpdServer::Tls::Explicit);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const QString definition = writeFtpsDefinition(server, server.otherKeyPin());
+    Watcher watcher({QStringLiteral("--trust-server-key"), definition});
+    watcher.process().write("n\n");
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 1);
+    QVERIFY2(watcher.out().contains(QStringLiteral("Schlüssel des Servers ") + server.serverAddress() +
+                                    QStringLiteral(": ") + server.serverKeyPin() +
+                                    QStringLiteral("\nDer Schlüssel des Servers hat sich geändert: Er weicht "
+                                                   "vom gespeicherten Schlüssel ") +
+                                    server.otherKeyPin() + QStringLiteral(" ab.\n")),
+             qPrintable(watcher.out()));
+    QVERIFY(FileContent(definition).contains("TLSPin=" + server.otherKeyPin().toLatin1() + "\r\n"));
+}
+
+void TestWatcher::keyThatCannotBeSavedIsSaidSo()
+{
+    if (!VsftpdServer::available())
+        QSKIP("vsftpd is not installed or this is not root");
+    VsftpdServer server(VsftpdServer::Tls::Explicit);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const QString definition = writeFtpsDefinition(server);
+    Watcher watcher({QStringLiteral("--trust-server-key"), definition});
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.out().contains(QStringLiteral("Diesem Schlüssel vertrauen? [j/N] ")),
+                             WaitMs);
+    // Where the file was, a folder now stands: no save can go there, not even root's.
+    QVERIFY(QFile::remove(definition));
+    QVERIFY(QDir().mkdir(definition));
+    watcher.process().write("j\n");
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 1);
+    QVERIFY2(watcher.err().contains(QStringLiteral("Einstellungen konnten nicht gespeichert werden: ") +
+                                    definition + QStringLiteral("\nDer Schlüssel wurde nicht gespeichert.")),
+             qPrintable(watcher.err()));
+    QVERIFY2(!watcher.out().contains(QStringLiteral("Gespeichert in")), qPrintable(watcher.out()));
+    QVERIFY(QDir().rmdir(definition));
+}
+
+void TestWatcher::pinThatIsAFifoIsNotUsed()
+{
+    if (!VsftpdServer::available())
+        QSKIP("vsftpd is not installed or this is not root");
+    VsftpdServer server(VsftpdServer::Tls::Explicit);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    // libcurl opens a pin that is no "sha256//..." as a key file; a FIFO there would wait for good.
+    const QString pin = fifo(QStringLiteral("schluessel"));
+    QVERIFY(!pin.isEmpty());
+    const QString definition = writeFtpsDefinition(server, pin);
+    Watcher watcher({QStringLiteral("--trust-server-key"), definition});
+    watcher.process().write("n\n");
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 1);
+    QVERIFY2(watcher.err().contains(QStringLiteral("Unbrauchbarer Wert in ") + definition +
+                                    QStringLiteral(": TLSPin=") + pin + QStringLiteral(". Er ist weder")),
+             qPrintable(watcher.err()));
+    // The certificate is checked instead, and its key shown for trusting.
+    QVERIFY2(watcher.out().contains(server.serverKeyPin()), qPrintable(watcher.out()));
+}
+
+void TestWatcher::unknownTlsValueKeepsEncryption_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("7") << QByteArray("7");
+    QTest::newRow("-1") << QByteArray("-1");
+    QTest::newRow("1x") << QByteArray("1x");
+}
+
+void TestWatcher::unknownTlsValueKeepsEncryption()
+{
+    QFETCH(QByteArray, value);
+    const QString definition = definitionWithTls(value);
+    QVERIFY(!definition.isEmpty());
+    Watcher watcher(arguments(definition));
+    QVERIFY(waitUntilWatching(watcher));
+    watched(QStringLiteral("a.htm"));
+
+    // The test server offers no TLS: nothing is sent in clear text, and the run ends with the error.
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 1);
+    QVERIFY2(watcher.err().contains(QStringLiteral("error code: 12157")), qPrintable(watcher.err()));
+    QVERIFY(!QFile::exists(remoteFile(QStringLiteral("a.htm"))));
+    const QStringList log = LogTexts(logFile());
+    QCOMPARE(log.value(1),
+             QStringLiteral("Unbrauchbarer Wert in ") + definition + QStringLiteral(": TLS=") +
+                 QString::fromLatin1(value) +
+                 QStringLiteral(". Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt."));
+    QCOMPARE(log.value(2), QStringLiteral("FTP-Ladewart aktiviert."));
+    QVERIFY(log.filter(QStringLiteral("unverschlüsselt")).isEmpty());
+}
+
+void TestWatcher::definitionThatIsNoFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("device") << "device";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestWatcher::definitionThatIsNoFileIsRefused()
+{
+    QFETCH(QString, kind);
+    const QString definition = kind == QLatin1String("fifo") ? fifo(QStringLiteral("fifo.ftplw"))
+                               : kind == QLatin1String("device")
+                                   ? QStringLiteral("/dev/zero")
+                                   : m_tree->folder(QStringLiteral("ordner.ftplw"));
+    QVERIFY(!definition.isEmpty());
+    Watcher watcher(arguments(definition));
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 2);
+    QVERIFY2(watcher.err().contains(QStringLiteral("Die Definitionsdatei ist keine gewöhnliche Datei: ") +
+                                    definition),
+             qPrintable(watcher.err()));
+}
+
+void TestWatcher::logThatIsAFifoDoesNotHoldTheWatcher()
+{
+    const QString definition = writeDefinition();
+    const QString log = fifo(QStringLiteral("protokoll.fifo"));
+    QVERIFY(!log.isEmpty());
+    // Nobody reads the log: its lines are lost, the watcher goes on and ends when asked.
+    Watcher watcher({QStringLiteral("--log"), log, definition});
+    QVERIFY2(waitUntilWatching(watcher), qPrintable(watcher.err()));
+    watched(QStringLiteral("a.htm"), "a");
+    QTRY_COMPARE_WITH_TIMEOUT(FileContent(remoteFile(QStringLiteral("a.htm"))), QByteArray("a"), WaitMs);
+    watcher.process().terminate();
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+}
+
+void TestWatcher::stateFileInPlaceOfALinkOrFifo_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("link") << true;
+    QTest::newRow("FIFO") << false;
+}
+
+void TestWatcher::stateFileInPlaceOfALinkOrFifo()
+{
+    QFETCH(bool, link);
+    const QString program = watcherIn(QStringLiteral("programm"));
+    QVERIFY(!program.isEmpty());
+    watched(QStringLiteral("a.htm"));
+    const QString definition = writeDefinition();
+    const QString state =
+        StateFileFor(definition, StateFolder(QFileInfo(program).absolutePath() + QLatin1Char('/')));
+    QVERIFY(QDir().mkpath(QFileInfo(state).absolutePath()));
+    const QString target = m_tree->file(QStringLiteral("anderswo.txt"), "bleibt");
+    if (link)
+        QVERIFY(QFile::link(target, state));
+    else
+        QVERIFY(::mkfifo(QFile::encodeName(state).constData(), 0600) == 0);
+
+    // The state is read and written only as the program's own regular file.
+    Watcher watcher({QStringLiteral("--once"), QStringLiteral("--log"), logFile(), definition}, {}, program);
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+    const QFileInfo written(state);
+    QVERIFY(written.isFile());
+    QVERIFY(!written.isSymLink());
+    QCOMPARE(FileContent(target), QByteArray("bleibt"));
+}
+
+void TestWatcher::ownFilesAreForTheOwnerOnly()
+{
+    const QString program = watcherIn(QStringLiteral("programm"));
+    QVERIFY(!program.isEmpty());
+    const QString definition = writeDefinition();
+    const mode_t oldMask = ::umask(022);
+    // Without --log the log goes into the data folder, which is the program's own here.
+    Watcher watcher({QStringLiteral("--once"), definition}, {}, program);
+    ::umask(oldMask);
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 0);
+    const QString folder = QFileInfo(program).absolutePath() + QLatin1Char('/');
+    const auto mode = [](const QString& path) {
+        struct stat info;
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0777;
+    };
+    QCOMPARE(mode(folder + QStringLiteral("FTP-Ladewart-Protokoll.txt")), mode_t(0600));
+    QCOMPARE(mode(folder + QStringLiteral("zustand")), mode_t(0700));
+    QCOMPARE(mode(StateFileFor(definition, StateFolder(folder))), mode_t(0600));
+}
+
+void TestWatcher::relativeLocalFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("shown"); // as tidied on loading
+    QTest::newRow("the current folder") << "."
+                                        << "./";
+    QTest::newRow("a folder below it") << "watched"
+                                       << "watched/";
+}
+
+void TestWatcher::relativeLocalFolderIsRefused()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, shown);
+    watched(QStringLiteral("a.htm"));
+    const QString definition =
+        writeDefinition([&](WatchSettings& settings) { settings.setText(LocalDir, folder); });
+    // Started where that folder would exist.
+    Watcher watcher(arguments(definition), m_tree->root());
+    QVERIFY(watcher.finish());
+    QCOMPARE(watcher.process().exitCode(), 2);
+    QVERIFY2(watcher.err().contains(QStringLiteral("FEHLER: Das lokale Verzeichnis \"") + shown +
+                                    QStringLiteral("\" ist kein vollständiger Pfad")),
+             qPrintable(watcher.err()));
+    QCOMPARE(LogTexts(logFile()),
+             QStringList({QStringLiteral("FTP-Ladewart gestartet und verwendet Einstellungen aus ") +
+                              definition + QLatin1Char('.'),
+                          QStringLiteral("FTP-Ladewart beendet.")}));
 }
 
 QTEST_GUILESS_MAIN(TestWatcher)

@@ -164,6 +164,9 @@ private slots:
     void firstSaveWritesTheKeysInOrder();
     void transportKeysMissingOrNew_data();
     void transportKeysMissingOrNew();
+    void unusableTransportValues_data();
+    void unusableTransportValues();
+    void definitionThatIsNoRegularFileIsNotWaitedFor();
     void saveAndLoadRoundTrip();
     void storedTextsAreTrimmedAndTabsBecomeBlanks();
     void textParts_data();
@@ -277,8 +280,9 @@ void TestDefinitionFiles::transportKeysMissingOrNew_data()
     QTest::newRow("stored values")
         << QByteArray("[Common]\r\nTLS=2\r\nTLSPin=sha256//abc=\r\nTempUpload=1\r\nMkDirs=0\r\n") << false
         << 2 << "sha256//abc=" << true << false;
+    // Whatever was meant, it was not "no encryption".
     QTest::newRow("mode out of range")
-        << QByteArray("[Common]\r\nTLS=7\r\n") << false << 0 << QString() << false << true;
+        << QByteArray("[Common]\r\nTLS=7\r\n") << false << 1 << QString() << false << true;
 }
 
 void TestDefinitionFiles::transportKeysMissingOrNew()
@@ -294,6 +298,80 @@ void TestDefinitionFiles::transportKeysMissingOrNew()
     QTEST(f.settings.tlsPin(), "pin");
     QTEST(f.settings.tempUpload(), "tempUpload");
     QTEST(f.settings.makeFolders(), "makeFolders");
+}
+
+void TestDefinitionFiles::unusableTransportValues_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // below [Common]; "PFAD" stands for a file of the test
+    QTest::addColumn<int>("tls");
+    QTest::addColumn<QString>("pin");  // "PFAD" as above
+    QTest::addColumn<QString>("said"); // the one text of unusableValue after "<file>: ", or nothing
+    const QString encrypted =
+        QStringLiteral(" Die Verbindung wird mit FTPS explizit (AUTH TLS) verschlüsselt.");
+    const QString notUsed = QStringLiteral(" Er ist weder ein Schlüssel (sha256//...) noch eine gewöhnliche "
+                                           "Datei und wird nicht verwendet; das Zertifikat des Servers wird "
+                                           "geprüft.");
+    QTest::newRow("TLS 7") << QByteArray("TLS=7") << 1 << QString() << "TLS=7." + encrypted;
+    QTest::newRow("TLS -1") << QByteArray("TLS=-1") << 1 << QString() << "TLS=-1." + encrypted;
+    QTest::newRow("TLS 1x") << QByteArray("TLS=1x") << 1 << QString() << "TLS=1x." + encrypted;
+    QTest::newRow("TLS empty") << QByteArray("TLS=") << 1 << QString() << "TLS=." + encrypted;
+    QTest::newRow("TLS 0 with blanks") << QByteArray("TLS= 0 ") << 0 << QString() << QString();
+    QTest::newRow("TLS 2") << QByteArray("TLS=2") << 2 << QString() << QString();
+    QTest::newRow("pin of a key") << QByteArray("TLS=1\r\nTLSPin=sha256//abc=") << 1
+                                  << "sha256//abc=" << QString();
+    // libcurl reads any other pin as a key file.
+    QTest::newRow("pin naming a key file") << QByteArray("TLS=1\r\nTLSPin=PFAD") << 1 << "PFAD" << QString();
+    QTest::newRow("pin naming a FIFO")
+        << QByteArray("TLS=1\r\nTLSPin=FIFO") << 1 << QString() << "TLSPin=FIFO." + notUsed;
+    QTest::newRow("pin naming a device")
+        << QByteArray("TLS=1\r\nTLSPin=/dev/zero") << 1 << QString() << "TLSPin=/dev/zero." + notUsed;
+    QTest::newRow("pin naming nothing") << QByteArray("TLS=1\r\nTLSPin=/fehlt/schluessel.pem") << 1
+                                        << QString() << "TLSPin=/fehlt/schluessel.pem." + notUsed;
+}
+
+void TestDefinitionFiles::unusableTransportValues()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, pin);
+    QFETCH(QString, said);
+    Fixture f;
+    const QString keyFile = f.tree.file("schluessel.pem", "-----BEGIN PUBLIC KEY-----\n");
+    const QString fifo = f.tree.path("fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto filled = [&](QString text) {
+        return text.replace(QStringLiteral("PFAD"), keyFile).replace(QStringLiteral("FIFO"), fifo);
+    };
+    const QString path =
+        f.tree.file("kunde.ftplw", "[Common]\r\n" + filled(QString::fromLatin1(lines)).toUtf8() + "\r\n");
+    QSignalSpy spy(&f.files, &DefinitionFiles::unusableValue);
+    f.loadFrom(path);
+    QTEST(f.settings.tlsMode(), "tls");
+    QCOMPARE(f.settings.tlsPin(), filled(pin));
+    const QStringList texts = said.isEmpty() ? QStringList()
+                                             : QStringList(QStringLiteral("Unbrauchbarer Wert in ") + path +
+                                                           QStringLiteral(": ") + filled(said));
+    QStringList got;
+    for (const QList<QVariant>& signal : std::as_const(spy))
+        got.append(signal.at(0).toString());
+    QCOMPARE(got, texts);
+}
+
+void TestDefinitionFiles::definitionThatIsNoRegularFileIsNotWaitedFor()
+{
+    // Opened the usual way, a FIFO would wait for a writer for good, and /dev/zero never ends.
+    Fixture f;
+    const QString fifo = f.tree.path("fifo.ftplw");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        f.settings.setText(ServerName, QStringLiteral("vorher"));
+        f.loadFrom(path);
+        QCOMPARE(f.settings.serverName(), WatchSettings::defaultText(ServerName));
+        QSignalSpy failed(&f.files, &DefinitionFiles::saveFailed);
+        f.files.setSettingsReady(true);
+        f.files.save();
+        f.files.setSettingsReady(false);
+        QCOMPARE(failed.size(), 1);
+    }
 }
 
 void TestDefinitionFiles::saveAndLoadRoundTrip()

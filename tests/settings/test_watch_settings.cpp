@@ -152,21 +152,33 @@ void TestWatchSettings::watchedFolderEndsWithOneSeparator_data()
 {
     QTest::addColumn<QString>("localDir");
     QTest::addColumn<QString>("watched");
+    QTest::addColumn<bool>("relative");
     // Written with "/" and turned native, so the rows hold on every platform.
     QTest::newRow("with its separator") << "/srv/web/"
-                                        << "/srv/web/";
+                                        << "/srv/web/" << false;
     QTest::newRow("separator still missing") << "/srv/web"
-                                             << "/srv/web/";
+                                             << "/srv/web/" << false;
     QTest::newRow("separators doubled") << "/srv/web///"
-                                        << "/srv/web/";
+                                        << "/srv/web/" << false;
     QTest::newRow("doubled inside stay") << "/srv//web"
-                                         << "/srv//web/";
+                                         << "/srv//web/" << false;
     QTest::newRow("the root") << "/"
-                              << "/";
+                              << "/" << false;
     QTest::newRow("the root doubled") << "//"
-                                      << "/";
+                                      << "/" << false;
     QTest::newRow("nothing entered") << ""
-                                     << "";
+                                     << "" << false;
+    // A relative folder would be wherever the program was started: none is watched.
+    QTest::newRow("the current folder") << "."
+                                        << "" << true;
+    QTest::newRow("the current folder tidied") << "./"
+                                               << "" << true;
+    QTest::newRow("a folder below the current one") << "web/sub/"
+                                                    << "" << true;
+    QTest::newRow("the parent folder") << "../web"
+                                       << "" << true;
+    QTest::newRow("a tilde, which no shell expands here") << "~/web/"
+                                                          << "" << true;
 }
 
 void TestWatchSettings::watchedFolderEndsWithOneSeparator()
@@ -176,6 +188,7 @@ void TestWatchSettings::watchedFolderEndsWithOneSeparator()
     WatchSettings settings;
     settings.setText(LocalDir, QDir::toNativeSeparators(localDir));
     QCOMPARE(settings.watchedFolder(), QDir::toNativeSeparators(watched));
+    QTEST(settings.hasRelativeLocalDir(), "relative");
     // The field keeps what was typed.
     QCOMPARE(settings.localDir(), QDir::toNativeSeparators(localDir));
 }

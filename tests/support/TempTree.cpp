@@ -24,23 +24,61 @@ TempTree::~TempTree()
         QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir.path()});
 }
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// Every folder of a deep chain has a name this long.
+const QByteArray DeepName(200, 'd');
+#endif
+
+} // namespace
+
 bool TempTree::folderBeyondPathLimit(const QString& relative)
+{
+#ifdef Q_OS_UNIX
+    return deepFile(relative, PATH_MAX / DeepName.size() + 2, "tief.htm");
+#else
+    Q_UNUSED(relative);
+    return false;
+#endif
+}
+
+QString TempTree::fileBeyondPathLimit(const QString& relative)
+{
+#ifdef Q_OS_UNIX
+    // As many levels as keep the deepest folder's path (with its separator) below the limit; a name
+    // longer than one level then takes the file's path beyond it.
+    const qsizetype top = QFile::encodeName(path(relative)).size();
+    const int levels = int((PATH_MAX - 2 - top) / (DeepName.size() + 1));
+    const QByteArray name = QByteArray(240, 'f') + ".htm";
+    if (!deepFile(relative, levels, name))
+        return {};
+    QString full = path(relative);
+    for (int i = 0; i < levels; ++i)
+        full += QLatin1Char('/') + QString::fromLatin1(DeepName);
+    return full + QLatin1Char('/') + QString::fromLatin1(name);
+#else
+    Q_UNUSED(relative);
+    return {};
+#endif
+}
+
+bool TempTree::deepFile(const QString& relative, int levels, const QByteArray& name)
 {
 #ifdef Q_OS_UNIX
     m_removeWithRm = true;
     const QString top = folder(relative);
     int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const QByteArray name(200, 'd');
-    for (int i = 0; fd >= 0 && i < PATH_MAX / 200 + 2; ++i) {
-        const int next = ::mkdirat(fd, name.constData(), 0700) == 0
-                             ? ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+    for (int i = 0; fd >= 0 && i < levels; ++i) {
+        const int next = ::mkdirat(fd, DeepName.constData(), 0700) == 0
+                             ? ::openat(fd, DeepName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                              : -1;
         ::close(fd);
         fd = next;
     }
     if (fd < 0)
         return false;
-    const int file = ::openat(fd, "tief.htm", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    const int file = ::openat(fd, name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ::close(fd);
     if (file < 0)
         return false;
@@ -48,6 +86,8 @@ bool TempTree::folderBeyondPathLimit(const QString& relative)
     return true;
 #else
     Q_UNUSED(relative);
+    Q_UNUSED(levels);
+    Q_UNUSED(name);
     return false;
 #endif
 }

@@ -31,6 +31,10 @@ public:
     // A chain of folders below relative whose deepest one (holding the file "tief.htm") lies beyond
     // the system's path limit, built step by step from open folders. False when that failed.
     bool folderBeyondPathLimit(const QString& relative);
+    // A file at the bottom of a chain of folders below relative whose deepest folder still lies within
+    // the system's path limit, while the file's own path (its name is long) exceeds it. Its path, or
+    // the empty text when that failed.
+    QString fileBeyondPathLimit(const QString& relative);
 
     // The system's path of name (bytes that need not be valid UTF-8) in the folder relative, for an
     // entry made with the system's own calls; the fixture removes such entries too.
@@ -40,6 +44,9 @@ public:
     bool touch(const QString& relative, int seconds = 2);
 
 private:
+    // The file name at the bottom of levels folders of 200 characters each below relative.
+    bool deepFile(const QString& relative, int levels, const QByteArray& name);
+
     QTemporaryDir m_dir;
     bool m_removeWithRm = false;
 };

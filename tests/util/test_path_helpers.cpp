@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
+
 using namespace ladewart;
 using ladewart::test::TempTree;
+
+Q_DECLARE_METATYPE(ladewart::FilePresence)
 
 namespace {
 
@@ -32,6 +36,9 @@ private slots:
     void appFolderIsTheProgramsFolder();
     void existence();
     void fileExistsWithWildcards();
+    void localFileStateTakesTheNameAsItIs_data();
+    void localFileStateTakesTheNameAsItIs();
+    void localFileStateBeyondThePathLimit();
 };
 
 void TestPathHelpers::splitPath_data()
@@ -138,6 +145,47 @@ void TestPathHelpers::fileExistsWithWildcards()
     tree.file("folder.dir/inner.htm");
     QVERIFY(FileExists(tree.path("folder.dir/inn*")));
     QVERIFY(!FileExists(tree.path("*.dir/inner.htm")));
+}
+
+void TestPathHelpers::localFileStateTakesTheNameAsItIs_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<FilePresence>("presence");
+    QTest::newRow("a file") << "ab.htm" << FilePresence::Present;
+    QTest::newRow("a file named with a question mark") << "c?.htm" << FilePresence::Present;
+    QTest::newRow("a file named with an asterisk") << "*.txt" << FilePresence::Present;
+    // Another file matching as a pattern would make a vanished file count as still there.
+    QTest::newRow("question mark, only another name matching") << "a?.htm" << FilePresence::Missing;
+    QTest::newRow("asterisk, only other names matching") << "*.htm" << FilePresence::Missing;
+    QTest::newRow("missing") << "fehlt.htm" << FilePresence::Missing;
+    QTest::newRow("a folder") << "sub" << FilePresence::Missing;
+    QTest::newRow("below a file") << "ab.htm/x.htm" << FilePresence::Missing;
+    QTest::newRow("empty") << "" << FilePresence::Missing;
+}
+
+void TestPathHelpers::localFileStateTakesTheNameAsItIs()
+{
+    QFETCH(QString, relative);
+    TempTree tree;
+    tree.file("ab.htm");
+    tree.file("c?.htm");
+    tree.file("*.txt");
+    tree.folder("sub");
+    const LocalFileState state = localFileState(relative.isEmpty() ? QString() : tree.path(relative));
+    QTEST(state.presence, "presence");
+    QCOMPARE(state.error, 0);
+}
+
+void TestPathHelpers::localFileStateBeyondThePathLimit()
+{
+    TempTree tree;
+    const QString path = tree.fileBeyondPathLimit("tief");
+    if (path.isEmpty())
+        QSKIP("no folders this deep here");
+    // The file is there; the system only cannot reach it by this path.
+    const LocalFileState state = localFileState(path);
+    QCOMPARE(state.presence, FilePresence::Unreadable);
+    QCOMPARE(state.error, ENAMETOOLONG);
 }
 
 QTEST_GUILESS_MAIN(TestPathHelpers)
