@@ -34,19 +34,22 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
       m_definitions(m_settings, *environment.autostart,
                     DefinitionFiles::DefaultDefinitionFileName(environment.dataFolder)),
       m_tray(environment.trayAvailable), m_window(std::make_unique<MainWindow>(m_settings, m_tray)),
+      m_unsaved(m_settings, m_definitions, *m_window),
       m_sounds(m_settings, *environment.player, *environment.pump, environment.resourceFolder),
       m_engine(m_settings, *m_window, m_sounds, m_log, *environment.pump, *environment.ticker),
       m_help(m_window.get(), environment.opener, environment.resourceFolder),
       m_folderChooser(m_settings, *environment.folderPicker,
                       [this](std::function<void()> fn) { m_engine.runWhenIdle(std::move(fn)); }),
-      m_entryChecks(m_settings, m_definitions, *m_window,
-                    [this] { m_window->FtpTB(LocalDir)->setFocus(Qt::OtherFocusReason); }),
+      m_entryChecks(m_settings, m_definitions, *m_window, *m_window),
       m_logCommands(m_log.LogFileName(), *m_window, [this](const QString& file) { m_help.ShellOpen(file); }),
-      m_definitionDialog(m_definitions, *m_window, m_window.get(), environment.documentsFolder,
+      m_definitionDialog(m_definitions, m_unsaved, *m_window, m_window.get(), environment.documentsFolder,
                          [this](const QString& file) { return mayUse(file); })
 {
-    connect(&m_definitions, &DefinitionFiles::captionUpdated, this, [this](const QString& caption) {
-        m_window->setWindowTitle(caption);
+    connect(&m_definitions, &DefinitionFiles::captionUpdated, this, [this] {
+        // "[*]" becomes "*" while edits are unsaved; a "[*]" of the file's own name is doubled to stay.
+        m_window->setWindowTitle(ProductCaption(
+            m_definitions.DefinitionName().replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
+            QStringLiteral("[*]")));
         m_engine.pollCycle().setStateFile(
             StateFileFor(m_definitions.CurrentDefinitionFile(), StateFolder(m_environment.dataFolder)));
         ShowStatus(m_engine.status());
@@ -226,7 +229,7 @@ void ApplicationShell::hideWindow()
 
 void ApplicationShell::newDefinition()
 {
-    if (!mayUse(m_definitions.DefaultDefinitionFile()))
+    if (!m_unsaved.mayReplace() || !mayUse(m_definitions.DefaultDefinitionFile()))
         return;
     // Monitoring goes on; the poll cycle takes the changed texts like any edit.
     m_definitions.setCurrentDefinitionFile(m_definitions.DefaultDefinitionFile());

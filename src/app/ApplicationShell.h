@@ -6,6 +6,7 @@
 #include "app/EntryChecks.h"
 #include "app/LogCommands.h"
 #include "app/MainWindow.h"
+#include "app/UnsavedChanges.h"
 #include "desktop/HelpLinks.h"
 #include "desktop/LocalFolderChooser.h"
 #include "desktop/TrayIcon.h"
@@ -68,7 +69,8 @@ public:
     void shutDown();
 
     // The tool bar's commands.
-    // "Neue Überwachungseinstellungen beginnen": the untitled definition, texts at their defaults.
+    // "Neue Überwachungseinstellungen beginnen": the untitled definition, texts at their defaults;
+    // unsaved edits are asked about first.
     void newDefinition();
     void load();
     void saveAs();
@@ -89,6 +91,7 @@ public:
     ActivityLog& log() { return m_log; }
     TrayIcon& tray() { return m_tray; }
     EntryChecks& entryChecks() { return m_entryChecks; }
+    UnsavedChanges& unsavedChanges() { return m_unsaved; }
 
 signals:
     // The shut-down has run; the program ends now.
@@ -111,6 +114,7 @@ private:
     DefinitionFiles m_definitions;
     TrayIcon m_tray;
     std::unique_ptr<MainWindow> m_window;
+    UnsavedChanges m_unsaved;
     WaveSoundCues m_sounds;
     WatchEngine m_engine;
     HelpLinks m_help;

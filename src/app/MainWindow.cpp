@@ -136,6 +136,8 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
 
     BindSettings();
     ChainTabOrder();
+    // Where typing starts; a Space on the first tool bar button would start new settings.
+    m_boxes[ServerName]->setFocus(Qt::OtherFocusReason);
     connect(&m_tray, &TrayIcon::toggleRequested, this, &MainWindow::ToggleMainWindow);
     // A hidden start waits for the notification area; without one, a hidden window could never
     // be brought back, so it comes up minimised, as the close box would have left it.
@@ -535,6 +537,19 @@ void MainWindow::setWatchControlsEnabled(bool enabled)
         m_focusWhileDisabled->setFocus(Qt::OtherFocusReason);
         m_focusWhileDisabled = nullptr;
     }
+}
+
+void MainWindow::replaceText(int index, const QString& text)
+{
+    // setText would clear the field's undo history; a replacing insert is one more step in it.
+    QLineEdit* box = m_boxes[size_t(index)];
+    box->selectAll();
+    box->insert(text);
+}
+
+void MainWindow::focusField(int index)
+{
+    m_boxes[size_t(index)]->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 // interface: message boxes, status bar text, and the status shown in window icon and tray icon.
 #pragma once
 
+#include "app/EntryFields.h"
 #include "engine/UserInterface.h"
 #include "engine/WatchStatus.h"
 #include "settings/WatchSettings.h"
@@ -24,7 +25,7 @@ namespace ladewart {
 
 class TrayIcon;
 
-class MainWindow : public QMainWindow, public UserInterface
+class MainWindow : public QMainWindow, public UserInterface, public EntryFields
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -68,6 +69,10 @@ public:
     void showMainWindow() override;
     void setStatusBarText(const QString& text) override;
     void setWatchControlsEnabled(bool enabled) override;
+
+    // EntryFields
+    void replaceText(int index, const QString& text) override;
+    void focusField(int index) override;
 
 signals:
     // The focus left the text box of this index (a move inside the window, not a window switch).

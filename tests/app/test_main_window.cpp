@@ -361,7 +361,7 @@ void TestMainWindow::statusShowsInWindowIconAndTray()
     ShellRig rig;
     rig->start({});
     const QString caption = QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]");
-    QCOMPARE(rig->window().windowTitle(), caption);
+    QCOMPARE(ShownTitle(rig->window()), caption);
     QCOMPARE(rig->tray().tip(), caption + QStringLiteral(" - gestoppt"));
     const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
     QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(WatchStatus::Stopped)));

@@ -66,7 +66,7 @@ void TestStartupShutdown::firstStartWithoutAnyFile()
 {
     ShellRig rig;
     rig->start({});
-    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
+    QCOMPARE(ShownTitle(rig->window()), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
     QVERIFY(rig->window().isVisible());
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
     for (int index = 0; index < TextFieldCount; ++index)
@@ -123,7 +123,7 @@ void TestStartupShutdown::quotedDefinitionFileStartsHiddenAndMonitoring()
 
     rig->start({QLatin1Char('"') + definition + QLatin1Char('"')});
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), definition);
-    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Kunde A]"));
+    QCOMPARE(ShownTitle(rig->window()), QStringLiteral("FTP-Ladewart - [Kunde A]"));
     QVERIFY(rig->settings().watchActive());
     QVERIFY(rig.ticker.isActive());
     QCOMPARE(rig.windowShows.shows, 0);
