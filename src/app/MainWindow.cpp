@@ -514,9 +514,8 @@ void MainWindow::setStatusBarText(const QString& text)
     m_statusText->setText(EscapeControlCharacters(text));
 }
 
-void MainWindow::showStatus(WatchStatus status, const QString& tip)
+void MainWindow::showStatus(const QIcon& picture, const QString& tip)
 {
-    const QIcon picture = StatusPicture(status);
     setWindowIcon(picture);
     m_tray.ModifyTrayIcon(picture, tip);
 }

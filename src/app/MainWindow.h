@@ -58,7 +58,7 @@ public:
     void ToggleMainWindow();
 
     // Window icon, tray picture and tray tip.
-    void showStatus(WatchStatus status, const QString& tip);
+    void showStatus(const QIcon& picture, const QString& tip);
 
     // From now on a close request closes the window instead of hiding it.
     void setUnloading() { m_unloading = true; }

@@ -1,7 +1,10 @@
 // The program's icon in the notification area: its picture and tip show the monitoring state, a
-// click shows or hides the main window. At logon the notification area may come up after the
+// click shows or hides the main window, and its notifications tell what happened while the window
+// was hidden. At logon the notification area may come up after the
 // program, so a failed add is retried every 5 seconds for a minute before the icon counts as missing.
 #pragma once
+
+#include "engine/UserInterface.h"
 
 #include <QIcon>
 #include <QObject>
@@ -23,16 +26,33 @@ public:
     static constexpr int TipLimit = 63;
     static constexpr int RetryIntervalMs = 5000;
     static constexpr int RetryAttempts = 12;
+    static constexpr int NotificationMs = 15000;
 
     // An empty probe asks the platform whether a notification area exists.
     explicit TrayIcon(AvailabilityProbe available = {}, QObject* parent = nullptr);
 
     // The first 63 characters of tip.
     static QString CutTip(const QString& tip);
+    // "caption state" within 63 characters: the state is what the tip is for, so a long caption
+    // gives way to it ("FTP-Ladewart - [Kunde mit einem sehr lan… - aktiv").
+    static QString StatusTip(const QString& caption, const QString& state);
 
     void AddTrayIcon(const QIcon& icon, const QString& tip);
     void ModifyTrayIcon(const QIcon& icon, const QString& tip);
     void DeleteTrayIcon();
+
+    struct Notification
+    {
+        QString title;
+        QString text;
+        MessageIcon icon = MessageIcon::Information;
+    };
+
+    // A notification from the icon; a click on it tells notificationClicked. Nothing without a
+    // notification area.
+    void notify(const QString& title, const QString& text, MessageIcon icon);
+    // The last notification shown; an empty title before the first.
+    Notification lastNotification() const { return m_lastNotification; }
 
     // True while the icon really stands in a notification area.
     bool isInNotificationArea() const;
@@ -51,6 +71,7 @@ signals:
     void toggleRequested();
     // The last attempt to add the icon failed: the window is the user's only way back now.
     void notificationAreaMissing();
+    void notificationClicked();
 
 private:
     bool tryShow();
@@ -59,6 +80,7 @@ private:
     QTimer m_retry;
     AvailabilityProbe m_available;
     int m_attemptsLeft = 0;
+    Notification m_lastNotification;
 };
 
 } // namespace ladewart

@@ -366,7 +366,7 @@ void TestMainWindow::statusShowsInWindowIconAndTray()
     const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
     QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(WatchStatus::Stopped)));
 
-    rig->window().showStatus(WatchStatus::AccessingServer, QStringLiteral("Tipp"));
+    rig->window().showStatus(StatusPicture(WatchStatus::AccessingServer), QStringLiteral("Tipp"));
     QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(WatchStatus::AccessingServer)));
     QCOMPARE(image(rig->tray().icon()), image(StatusPicture(WatchStatus::AccessingServer)));
     QCOMPARE(rig->tray().tip(), QStringLiteral("Tipp"));

@@ -19,7 +19,7 @@ private slots:
     void init();
     void tipIsCutAt63Characters_data();
     void tipIsCutAt63Characters();
-    void longDefinitionNameCutsTheStatusTip();
+    void longDefinitionNameGivesWayToTheStatus();
     void mouseEventsThatToggle_data();
     void mouseEventsThatToggle();
     void doubleClickLeavesTheWindowAsItWas_data();
@@ -71,7 +71,7 @@ void TestTrayIcon::tipIsCutAt63Characters()
     QCOMPARE(TrayIcon::CutTip(tip), tip.left(shown));
 }
 
-void TestTrayIcon::longDefinitionNameCutsTheStatusTip()
+void TestTrayIcon::longDefinitionNameGivesWayToTheStatus()
 {
     ShellRig rig;
     const QString definition =
@@ -81,7 +81,10 @@ void TestTrayIcon::longDefinitionNameCutsTheStatusTip()
     const QString full =
         QStringLiteral("FTP-Ladewart - [Kunde mit einem sehr langen Namen für die Webseite] - aktiv");
     QVERIFY(full.size() > 63);
-    QCOMPARE(rig->tray().tip(), full.left(63));
+    // The state stays whole; the name is cut.
+    QCOMPARE(rig->tray().tip(),
+             QStringLiteral("FTP-Ladewart - [Kunde mit einem sehr langen Namen für … - aktiv"));
+    QCOMPARE(rig->tray().tip().size(), 63);
 }
 
 void TestTrayIcon::mouseEventsThatToggle_data()
