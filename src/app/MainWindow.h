@@ -12,9 +12,11 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QCheckBox;
+class QMenu;
 class QComboBox;
 class QGridLayout;
 class QToolBar;
@@ -60,6 +62,12 @@ public:
     // Window icon, tray picture and tray tip.
     void showStatus(const QIcon& picture, const QString& tip);
 
+    // Said once, at the first close of the window while the tray icon stands.
+    static QString TrayHint();
+
+    // The tray icon's menu.
+    QMenu* trayMenu() const { return m_trayMenu.get(); }
+
     // From now on a close request closes the window instead of hiding it.
     void setUnloading() { m_unloading = true; }
 
@@ -88,6 +96,8 @@ protected:
 
 private:
     void BuildToolbar();
+    // The tray icon's menu: show the window, the monitoring switch, end the program.
+    void buildTrayMenu();
     QWidget* BuildPictures();
     QWidget* BuildFrame();
     QLineEdit* MakeTextBox(int index);
@@ -108,6 +118,9 @@ private:
     QGridLayout* m_grid = nullptr;
     QToolBar* m_toolbar = nullptr;
     QWidget* m_pictures = nullptr;
+    std::unique_ptr<QMenu> m_trayMenu;
+    QAction* m_trayWatch = nullptr;
+    int m_switchRow = 0; // the first row of the switches below the text fields
     QPointer<QWidget> m_focusWhileDisabled;
     bool m_unloading = false;
 };

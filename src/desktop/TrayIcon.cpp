@@ -65,8 +65,11 @@ bool TrayIcon::isInNotificationArea() const
 void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
-    case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::Context:
+        if (!menu())
+            emit toggleRequested();
+        break;
+    case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick:
         emit toggleRequested();
         break;

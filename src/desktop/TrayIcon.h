@@ -1,12 +1,13 @@
 // The program's icon in the notification area: its picture and tip show the monitoring state, a
-// click shows or hides the main window, and its notifications tell what happened while the window
-// was hidden. At logon the notification area may come up after the
+// click shows or hides the main window, the right button opens its menu, and its notifications
+// tell what happened while the window was hidden. At logon the notification area may come up after the
 // program, so a failed add is retried every 5 seconds for a minute before the icon counts as missing.
 #pragma once
 
 #include "engine/UserInterface.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -54,14 +55,19 @@ public:
     // The last notification shown; an empty title before the first.
     Notification lastNotification() const { return m_lastNotification; }
 
+    // The menu of the right mouse button; the caller keeps it.
+    void setMenu(QMenu* menu) { m_icon.setContextMenu(menu); }
+    QMenu* menu() const { return m_icon.contextMenu(); }
+
     // True while the icon really stands in a notification area.
     bool isInNotificationArea() const;
     bool isRetrying() const { return m_retry.isActive(); }
     QString tip() const { return m_icon.toolTip(); }
     QIcon icon() const { return m_icon.icon(); }
 
-    // A mouse event over the icon: a press of either button and a double click toggle the window,
-    // so the press and double click of one double click leave it as it was.
+    // A mouse event over the icon: a press of the left button and a double click toggle the window,
+    // so the press and double click of one double click leave it as it was. The right button
+    // opens the menu instead, where there is one.
     void onActivated(QSystemTrayIcon::ActivationReason reason);
 
     // One more attempt to add the icon; the retry timer runs it.

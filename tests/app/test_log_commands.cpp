@@ -93,6 +93,8 @@ void TestLogCommands::deleteAsksFirstAndNoKeepsTheLog()
     QCOMPARE(shown[0].icon, MessageIcon::Question);
     QCOMPARE(shown[0].buttons, MessageBoxes::Buttons::YesNo);
     QCOMPARE(shown[0].text, QStringLiteral("Soll die Protokolldatei wirklich gelöscht werden?"));
+    // Return alone keeps the log.
+    QCOMPARE(shown[0].defaultAnswer, MessageBoxes::Answer::No);
     QVERIFY(QFile::exists(rig.logFile()));
 }
 

@@ -40,6 +40,7 @@ private slots:
     void oldSettingsFileBesideTheProgramIsRenamed();
     void hiddenStartWithIncompleteSettingsShowsTheWindow();
     void closeBoxHidesAndLogsNothing();
+    void firstCloseSaysOnceThatTheProgramRunsOn();
     void exitRunsTheShutDown();
     void quitRequestOfTheSessionRunsTheShutDown();
     void terminationSignalRequestsTheEnd();
@@ -294,6 +295,29 @@ void TestStartupShutdown::closeBoxHidesAndLogsNothing()
     // The tray icon brings it back.
     rig->tray().onActivated(QSystemTrayIcon::Trigger);
     QVERIFY(rig->window().isVisible());
+}
+
+void TestStartupShutdown::firstCloseSaysOnceThatTheProgramRunsOn()
+{
+    {
+        ShellRig rig;
+        rig->start({});
+        rig->window().close();
+        const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, MainWindow::TrayHint());
+        QCOMPARE(shown[0].icon, MessageIcon::Information);
+        QVERIFY(!rig->window().isVisible());
+        rig->window().show();
+        rig->window().close();
+        QVERIFY(MessageBoxes::takeShown().isEmpty());
+    }
+    // Once for good, not once per start.
+    ShellRig next;
+    next->start({});
+    next->window().close();
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+    QVERIFY(!next->window().isVisible());
 }
 
 void TestStartupShutdown::exitRunsTheShutDown()
