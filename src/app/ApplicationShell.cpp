@@ -285,13 +285,10 @@ void ApplicationShell::hold(std::unique_ptr<SingleInstance> instance)
 
 void ApplicationShell::ShowStatus(WatchStatus status)
 {
-    if (m_stoppedByError)
-        m_window->showStatus(
-            ErrorStatusPicture(),
-            TrayIcon::StatusTip(m_definitions.Caption(), QStringLiteral("- gestoppt nach Fehler")));
-    else
-        m_window->showStatus(StatusPicture(status),
-                             TrayIcon::StatusTip(m_definitions.Caption(), StatusDisplay::StatusText(status)));
+    const QString state =
+        m_stoppedByError ? QStringLiteral("- gestoppt nach Fehler") : StatusDisplay::StatusText(status);
+    m_window->showStatus(m_stoppedByError ? ErrorStatusPicture() : StatusPicture(status),
+                         TrayIcon::StatusTip(m_definitions.Caption(), state));
 }
 
 void ApplicationShell::showErrorStop()

@@ -161,7 +161,11 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The tray icon outlives the window and must not keep its menu.
+    m_tray.setMenu(nullptr);
+}
 
 QString MainWindow::TrayHint()
 {
