@@ -2,6 +2,8 @@
 
 #include "app/AboutDialog.h"
 #include "app/CommandLine.h"
+#include "app/LogView.h"
+#include "app/Pictures.h"
 #include "app/WindowPlacement.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/SingleInstance.h"
@@ -13,6 +15,7 @@
 #include "settings/ChoiceLists.h"
 #include "util/PathHelpers.h"
 #include "util/ProductInfo.h"
+#include "util/TextHelpers.h"
 #include "util/TimeText.h"
 
 #include <QAction>
@@ -34,24 +37,45 @@ ApplicationShell::ApplicationShell(const Environment& environment, QObject* pare
       m_definitions(m_settings, *environment.autostart,
                     DefinitionFiles::DefaultDefinitionFileName(environment.dataFolder)),
       m_tray(environment.trayAvailable), m_window(std::make_unique<MainWindow>(m_settings, m_tray)),
+      m_unsaved(m_settings, m_definitions, *m_window), m_engineUi(*m_window),
       m_sounds(m_settings, *environment.player, *environment.pump, environment.resourceFolder),
-      m_engine(m_settings, *m_window, m_sounds, m_log, *environment.pump, *environment.ticker),
+      m_engine(m_settings, m_engineUi, m_sounds, m_log, *environment.pump, *environment.ticker),
       m_help(m_window.get(), environment.opener, environment.resourceFolder),
       m_folderChooser(m_settings, *environment.folderPicker,
                       [this](std::function<void()> fn) { m_engine.runWhenIdle(std::move(fn)); }),
-      m_entryChecks(m_settings, m_definitions, *m_window,
-                    [this] { m_window->FtpTB(LocalDir)->setFocus(Qt::OtherFocusReason); }),
+      m_entryChecks(m_settings, m_definitions, *m_window, *m_window),
       m_logCommands(m_log.LogFileName(), *m_window, [this](const QString& file) { m_help.ShellOpen(file); }),
-      m_definitionDialog(m_definitions, *m_window, m_window.get(), environment.documentsFolder,
-                         [this](const QString& file) { return mayUse(file); })
+      m_definitionDialog(m_definitions, m_unsaved, *m_window, m_window.get(), environment.documentsFolder,
+                         [this](const QString& file) { return mayUse(file); }),
+      m_logView(new LogView(
+          m_log.LogFileName(), [this] { m_logCommands.ShowLogFile(); }, m_window.get()))
 {
-    connect(&m_definitions, &DefinitionFiles::captionUpdated, this, [this](const QString& caption) {
-        m_window->setWindowTitle(caption);
+    connect(&m_definitions, &DefinitionFiles::captionUpdated, this, [this] {
+        // "[*]" becomes "*" while edits are unsaved; a "[*]" of the file's own name is doubled to stay.
+        m_window->setWindowTitle(ProductCaption(
+            m_definitions.DefinitionName().replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
+            QStringLiteral("[*]")));
         m_engine.pollCycle().setStateFile(
             StateFileFor(m_definitions.CurrentDefinitionFile(), StateFolder(m_environment.dataFolder)));
         ShowStatus(m_engine.status());
     });
     connect(&m_engine, &WatchEngine::statusChanged, this, &ApplicationShell::ShowStatus);
+    // The box of an FTP error may wait for hours; the error shows from its first moment.
+    connect(&m_engineUi, &EngineUserInterface::errorReported, this, &ApplicationShell::showErrorStop);
+    connect(&m_engine, &WatchEngine::stopped, this, [this](StopReason reason) {
+        if (reason == StopReason::FtpError)
+            showErrorStop();
+    });
+    connect(&m_settings, &WatchSettings::switchChanged, this, [this](Switch which, bool on) {
+        // The activation may have shown its status before this runs.
+        if (which == Switch::Watch && on && std::exchange(m_stoppedByError, false))
+            ShowStatus(m_engine.status());
+    });
+    connect(&m_engineUi, &EngineUserInterface::reportedWhileHidden, this,
+            [this](MessageIcon icon, const QString& text) {
+                m_tray.notify(m_definitions.Caption(), WithLineFeeds(text), icon);
+            });
+    connect(&m_tray, &TrayIcon::notificationClicked, m_window.get(), &MainWindow::showMainWindow);
     connect(&m_definitions, &DefinitionFiles::saveFailed, this, [this](const QString& file) {
         const QString text = QStringLiteral("Einstellungen konnten nicht gespeichert werden: ") + file;
         m_window->setStatusBarText(text + StatusTimeStamp());
@@ -208,7 +232,7 @@ void ApplicationShell::saveAs()
 
 void ApplicationShell::showLog()
 {
-    m_logCommands.ShowLogFile();
+    m_logView->showLog();
 }
 
 void ApplicationShell::deleteLog()
@@ -228,7 +252,7 @@ void ApplicationShell::hideWindow()
 
 void ApplicationShell::newDefinition()
 {
-    if (!mayUse(m_definitions.DefaultDefinitionFile()))
+    if (!m_unsaved.mayReplace() || !mayUse(m_definitions.DefaultDefinitionFile()))
         return;
     // Monitoring goes on; the poll cycle takes the changed texts like any edit.
     m_definitions.setCurrentDefinitionFile(m_definitions.DefaultDefinitionFile());
@@ -263,8 +287,16 @@ void ApplicationShell::hold(std::unique_ptr<SingleInstance> instance)
 
 void ApplicationShell::ShowStatus(WatchStatus status)
 {
-    m_window->showStatus(status,
-                         m_definitions.Caption() + QLatin1Char(' ') + StatusDisplay::StatusText(status));
+    const QString state =
+        m_stoppedByError ? QStringLiteral("- gestoppt nach Fehler") : StatusDisplay::StatusText(status);
+    m_window->showStatus(m_stoppedByError ? ErrorStatusPicture() : StatusPicture(status),
+                         TrayIcon::StatusTip(m_definitions.Caption(), state));
+}
+
+void ApplicationShell::showErrorStop()
+{
+    m_stoppedByError = true;
+    ShowStatus(m_engine.status());
 }
 
 void ApplicationShell::showAbout()

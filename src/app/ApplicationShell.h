@@ -3,9 +3,11 @@
 #pragma once
 
 #include "app/DefinitionFileDialog.h"
+#include "app/EngineUserInterface.h"
 #include "app/EntryChecks.h"
 #include "app/LogCommands.h"
 #include "app/MainWindow.h"
+#include "app/UnsavedChanges.h"
 #include "desktop/HelpLinks.h"
 #include "desktop/LocalFolderChooser.h"
 #include "desktop/TrayIcon.h"
@@ -25,6 +27,7 @@ namespace ladewart {
 class AutostartStore;
 class EventPump;
 class FolderPicker;
+class LogView;
 class SingleInstance;
 class Ticker;
 class WavePlayer;
@@ -68,7 +71,8 @@ public:
     void shutDown();
 
     // The tool bar's commands.
-    // "Neue Überwachungseinstellungen beginnen": the untitled definition, texts at their defaults.
+    // "Neue Überwachungseinstellungen beginnen": the untitled definition, texts at their defaults;
+    // unsaved edits are asked about first.
     void newDefinition();
     void load();
     void saveAs();
@@ -88,7 +92,9 @@ public:
     WatchEngine& engine() { return m_engine; }
     ActivityLog& log() { return m_log; }
     TrayIcon& tray() { return m_tray; }
+    LogView& logView() { return *m_logView; }
     EntryChecks& entryChecks() { return m_entryChecks; }
+    UnsavedChanges& unsavedChanges() { return m_unsaved; }
 
 signals:
     // The shut-down has run; the program ends now.
@@ -102,8 +108,10 @@ private:
     bool mayUse(const QString& file);
     // Keeps the lock on the current file; a second start on it brings the window forward.
     void hold(std::unique_ptr<SingleInstance> instance);
-    // Window icon, tray picture and the tip of caption and status.
+    // Window icon, tray picture and the tip of caption and status; after an error, from the moment
+    // its message comes up until monitoring is switched on again, the error state.
     void ShowStatus(WatchStatus status);
+    void showErrorStop();
 
     Environment m_environment;
     WatchSettings m_settings;
@@ -111,6 +119,8 @@ private:
     DefinitionFiles m_definitions;
     TrayIcon m_tray;
     std::unique_ptr<MainWindow> m_window;
+    UnsavedChanges m_unsaved;
+    EngineUserInterface m_engineUi;
     WaveSoundCues m_sounds;
     WatchEngine m_engine;
     HelpLinks m_help;
@@ -118,7 +128,9 @@ private:
     EntryChecks m_entryChecks;
     LogCommands m_logCommands;
     DefinitionFileDialog m_definitionDialog;
+    LogView* m_logView; // owned by the window
     std::unique_ptr<SingleInstance> m_instance;
+    bool m_stoppedByError = false;
     bool m_ending = false;
     bool m_unloaded = false;
 };

@@ -1,5 +1,6 @@
 #include "app/DefinitionFileDialog.h"
 
+#include "app/UnsavedChanges.h"
 #include "desktop/FileDialogs.h"
 #include "engine/UserInterface.h"
 #include "settings/DefinitionFiles.h"
@@ -12,10 +13,11 @@
 
 namespace ladewart {
 
-DefinitionFileDialog::DefinitionFileDialog(DefinitionFiles& definitions, UserInterface& ui, QWidget* owner,
-                                           QString documentsFolder, FileGuard mayUse)
-    : m_definitions(definitions), m_ui(ui), m_owner(owner), m_documentsFolder(std::move(documentsFolder)),
-      m_mayUse(std::move(mayUse))
+DefinitionFileDialog::DefinitionFileDialog(DefinitionFiles& definitions, UnsavedChanges& unsaved,
+                                           UserInterface& ui, QWidget* owner, QString documentsFolder,
+                                           FileGuard mayUse)
+    : m_definitions(definitions), m_unsaved(unsaved), m_ui(ui), m_owner(owner),
+      m_documentsFolder(std::move(documentsFolder)), m_mayUse(std::move(mayUse))
 {
 }
 
@@ -50,15 +52,20 @@ bool DefinitionFileDialog::choose(FileDialogs::Kind kind)
         chosen = FileDialogs::choose(m_owner, request);
         if (chosen.isEmpty())
             return false;
-        if (chosen.endsWith(DefinitionExtension(), Qt::CaseInsensitive))
+        if (!chosen.endsWith(DefinitionExtension(), Qt::CaseInsensitive))
+            m_ui.showMessage(MessageIcon::Information,
+                             QStringLiteral("Es sind nur FTP-Ladewart-Dateien mit der Endung ") +
+                                 DefinitionExtension() + QStringLiteral(" zugelassen."));
+        else if (load || !FileExists(chosen) || chosen == current ||
+                 m_ui.askYesNo(QStringLiteral("Die Definitionsdatei\n\n") + chosen +
+                                   QStringLiteral("\n\ngibt es bereits. Soll sie überschrieben werden?"),
+                               false))
             break;
-        m_ui.showMessage(MessageIcon::Information,
-                         QStringLiteral("Es sind nur FTP-Ladewart-Dateien mit der Endung ") +
-                             DefinitionExtension() + QStringLiteral(" zugelassen."));
         // The dialog opens again with the name just chosen.
         request.presetFile = chosen;
     }
-    if (!m_mayUse(chosen))
+    // Asked before the lock moves to the chosen file, so that Abbrechen leaves everything as it was.
+    if ((load && !m_unsaved.mayReplace()) || !m_mayUse(chosen))
         return false;
     m_definitions.setCurrentDefinitionFile(chosen);
     if (load)

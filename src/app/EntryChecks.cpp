@@ -1,19 +1,17 @@
 #include "app/EntryChecks.h"
 
+#include "app/EntryFields.h"
 #include "engine/UserInterface.h"
 #include "settings/DefinitionFiles.h"
 #include "settings/EntryRules.h"
 #include "settings/WatchSettings.h"
 #include "util/PathHelpers.h"
 
-#include <utility>
-
 namespace ladewart {
 
 EntryChecks::EntryChecks(WatchSettings& settings, const DefinitionFiles& definitions, UserInterface& ui,
-                         std::function<void()> focusLocalFolder, QObject* parent)
-    : QObject(parent), m_settings(settings), m_definitions(definitions), m_ui(ui),
-      m_focusLocalFolder(std::move(focusLocalFolder))
+                         EntryFields& fields, QObject* parent)
+    : QObject(parent), m_settings(settings), m_definitions(definitions), m_ui(ui), m_fields(fields)
 {
     connect(&m_settings, &WatchSettings::textChanged, this, [this](int index) { onFieldChanged(index); });
 }
@@ -40,18 +38,20 @@ void EntryChecks::onFieldLeft(int index)
     case LocalDir: {
         if (!m_localDirChanged)
             return;
-        m_localDirChanged = false;
-        // A tidied text that differs is a change again, so the next leave checks once more.
         Tidy(index, TidyLocalDir);
+        // Checked once per edit: the focus comes back for the correction, and every Tab out of a
+        // field left as it was would bring the message again.
+        m_localDirChanged = false;
         QString problem;
         if (m_settings.hasRelativeLocalDir())
             problem = relativeLocalDirText(m_settings.localDir());
         else if (!FolderExists(m_settings.localDir()))
-            problem = QStringLiteral("Das lokale Verzeichnis wurde nicht gefunden, bitte korrigieren");
+            problem = QStringLiteral("Das lokale Verzeichnis\n\n") + m_settings.localDir() +
+                      QStringLiteral("\n\nwurde nicht gefunden, bitte korrigieren");
         if (!problem.isEmpty()) {
             m_ui.showMainWindow();
             m_ui.showMessage(MessageIcon::Error, problem);
-            m_focusLocalFolder();
+            m_fields.focusField(LocalDir);
         }
         break;
     }
@@ -62,7 +62,9 @@ void EntryChecks::onFieldLeft(int index)
 
 void EntryChecks::Tidy(int index, const std::function<QString(const QString&)>& rule)
 {
-    m_settings.setText(index, rule(m_settings.text(index)));
+    const QString tidied = rule(m_settings.text(index));
+    if (tidied != m_settings.text(index))
+        m_fields.replaceText(index, tidied);
 }
 
 } // namespace ladewart

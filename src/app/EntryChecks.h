@@ -1,5 +1,6 @@
-// What happens when the user leaves a text field of the settings: the field is tidied, and a
-// local folder that changed is checked for existence, with a message and the focus put back.
+// What happens when the user leaves a text field of the settings: the field is tidied (an edit the
+// user can take back), and a local folder that the user changed is checked for existence, with a
+// message naming it and the focus put back.
 #pragma once
 
 #include <QObject>
@@ -9,6 +10,7 @@
 namespace ladewart {
 
 class DefinitionFiles;
+class EntryFields;
 class UserInterface;
 class WatchSettings;
 
@@ -18,11 +20,11 @@ class EntryChecks : public QObject
     Q_DISABLE_COPY_MOVE(EntryChecks)
 
 public:
-    // focusLocalFolder puts the keyboard focus back into the local folder field.
     EntryChecks(WatchSettings& settings, const DefinitionFiles& definitions, UserInterface& ui,
-                std::function<void()> focusLocalFolder, QObject* parent = nullptr);
+                EntryFields& fields, QObject* parent = nullptr);
 
-    // The local folder text changed after start-up and has not been checked since.
+    // The local folder text changed after start-up and has not been checked since; the tidying
+    // of the check itself is no change.
     bool LocalDirChanged() const { return m_localDirChanged; }
 
     // A text field changed, typed or set by the program.
@@ -36,7 +38,7 @@ private:
     WatchSettings& m_settings;
     const DefinitionFiles& m_definitions;
     UserInterface& m_ui;
-    std::function<void()> m_focusLocalFolder;
+    EntryFields& m_fields;
     bool m_localDirChanged = false;
 };
 

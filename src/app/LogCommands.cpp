@@ -30,7 +30,7 @@ void LogCommands::DeleteLogFile()
         MsgBoxNoProtFile();
         return;
     }
-    if (!m_ui.askYesNo(QStringLiteral("Soll die Protokolldatei wirklich gelöscht werden?"), true))
+    if (!m_ui.askYesNo(QStringLiteral("Soll die Protokolldatei wirklich gelöscht werden?"), false))
         return;
     QFile file(m_logFileName);
     const bool deleted = file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |

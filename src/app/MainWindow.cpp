@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Pictures.h"
+#include "app/WindowPlacement.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/TrayIcon.h"
 #include "settings/WatchSettings.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QSignalBlocker>
@@ -66,6 +68,17 @@ QString Text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
+
+// "Strg+Umschalt+S", as a German keyboard names the keys.
+QString GermanKeys(const QKeySequence& keys)
+{
+    return keys.toString(QKeySequence::PortableText)
+        .replace(QStringLiteral("Ctrl"), QStringLiteral("Strg"))
+        .replace(QStringLiteral("Shift"), QStringLiteral("Umschalt"));
+}
+
+// Set once the user was told that closing the window leaves the program running.
+const QString TrayHintKey = QStringLiteral("TrayHintShown");
 
 QLabel* MakeLabel(const QString& text, QWidget* buddy)
 {
@@ -136,6 +149,9 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
 
     BindSettings();
     ChainTabOrder();
+    buildTrayMenu();
+    // Where typing starts; a Space on the first tool bar button would start new settings.
+    m_boxes[ServerName]->setFocus(Qt::OtherFocusReason);
     connect(&m_tray, &TrayIcon::toggleRequested, this, &MainWindow::ToggleMainWindow);
     // A hidden start waits for the notification area; without one, a hidden window could never
     // be brought back, so it comes up minimised, as the close box would have left it.
@@ -145,7 +161,19 @@ MainWindow::MainWindow(WatchSettings& settings, TrayIcon& tray, QWidget* parent)
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The tray icon outlives the window and must not keep its menu.
+    m_tray.setMenu(nullptr);
+}
+
+QString MainWindow::TrayHint()
+{
+    return QStringLiteral(
+        "FTP-Ladewart läuft im Infobereich weiter. Ein Klick auf sein Symbol dort zeigt das "
+        "Fenster wieder; beendet wird das Programm mit „Programm beenden“ (Strg+Q) oder mit "
+        "„Beenden“ im Menü des Symbols.");
+}
 
 void MainWindow::BuildToolbar()
 {
@@ -161,13 +189,18 @@ void MainWindow::BuildToolbar()
         QAction* action = button.picture ? bar->addAction(Picture(Text(button.picture)), Text(button.tip))
                                          : bar->addSeparator();
         action->setObjectName(QStringLiteral("Toolbar1_%1").arg(position));
-        if (button.tip)
-            action->setToolTip(Text(button.tip));
         if (button.keys)
             action->setShortcut(QKeySequence(QString::fromLatin1(button.keys)));
+        // The tip names the key: "Protokoll anzeigen (Strg+L)".
+        if (button.tip)
+            action->setToolTip(button.keys ? Text(button.tip) + QStringLiteral(" (") +
+                                                 GermanKeys(action->shortcut()) + QLatin1Char(')')
+                                           : Text(button.tip));
         // Tab reaches the buttons too, and Space presses them.
-        if (QWidget* widget = bar->widgetForAction(action); widget && button.picture)
+        if (QWidget* widget = bar->widgetForAction(action); widget && button.picture) {
             widget->setFocusPolicy(Qt::TabFocus);
+            widget->setObjectName(action->objectName());
+        }
     }
     addToolBar(Qt::TopToolBarArea, bar);
 }
@@ -315,6 +348,7 @@ QWidget* MainWindow::BuildFrame()
         textRow(row++, index, MakeTextBox(index), 4);
 
     // Rows 9 to 12: switches left, lists and the deletion question right.
+    m_switchRow = row;
     struct SwitchRow
     {
         const char* label;
@@ -350,26 +384,56 @@ QWidget* MainWindow::BuildFrame()
 
 void MainWindow::ChainTabOrder()
 {
-    // Row by row, left to right; a widget spanning columns comes once, a container with its parts.
-    QWidget* previous = nullptr;
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
+    // Down the fields of the upper rows, then down their switches; then the lower rows' switches
+    // column by column; the tool bar last. A widget spanning columns comes once, a container with
+    // its parts.
+    QList<QWidget*> order;
+    const std::array<std::pair<int, int>, 2> blocks{{{0, m_switchRow}, {m_switchRow, m_grid->rowCount()}}};
+    for (const auto& [firstRow, endRow] : blocks) {
         for (int column = 0; column < m_grid->columnCount(); ++column) {
-            QLayoutItem* item = m_grid->itemAtPosition(row, column);
-            QWidget* widget = item ? item->widget() : nullptr;
-            if (!widget || qobject_cast<QLabel*>(widget))
-                continue;
-            QList<QWidget*> parts{widget};
-            if (widget->focusPolicy() == Qt::NoFocus)
-                parts = widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-            for (QWidget* part : parts) {
-                if (part == previous)
+            for (int row = firstRow; row < endRow; ++row) {
+                QLayoutItem* item = m_grid->itemAtPosition(row, column);
+                QWidget* widget = item ? item->widget() : nullptr;
+                if (!widget || qobject_cast<QLabel*>(widget))
                     continue;
-                if (previous)
-                    setTabOrder(previous, part);
-                previous = part;
+                QList<QWidget*> parts{widget};
+                if (widget->focusPolicy() == Qt::NoFocus)
+                    parts = widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                for (QWidget* part : parts)
+                    if (!order.contains(part))
+                        order.append(part);
             }
         }
     }
+    for (QAction* action : m_toolbar->actions())
+        if (QWidget* button = m_toolbar->widgetForAction(action); button && !action->isSeparator())
+            order.append(button);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void MainWindow::buildTrayMenu()
+{
+    m_trayMenu = std::make_unique<QMenu>();
+    m_trayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    QAction* show =
+        m_trayMenu->addAction(QStringLiteral("Fenster &anzeigen"), this, &MainWindow::showMainWindow);
+    show->setObjectName(QStringLiteral("TrayShow"));
+    // The switch as if clicked in the window, so that clearing it counts as the user's.
+    QCheckBox* watch = m_checks[size_t(Switch::Watch)];
+    m_trayWatch = m_trayMenu->addAction(QStringLiteral("Ladewart a&ktiv"));
+    m_trayWatch->setObjectName(QStringLiteral("TrayWatch"));
+    m_trayWatch->setCheckable(true);
+    m_trayWatch->setChecked(watch->isChecked());
+    connect(m_trayWatch, &QAction::triggered, watch, [this, watch] {
+        watch->click();
+        m_trayWatch->setChecked(watch->isChecked());
+    });
+    connect(watch, &QCheckBox::toggled, m_trayWatch, &QAction::setChecked);
+    m_trayMenu->addSeparator();
+    QAction* exit = m_trayMenu->addAction(QStringLiteral("&Beenden"), toolbarButton(10), &QAction::trigger);
+    exit->setObjectName(QStringLiteral("TrayExit"));
+    m_tray.setMenu(m_trayMenu.get());
 }
 
 void MainWindow::BindSettings()
@@ -512,9 +576,8 @@ void MainWindow::setStatusBarText(const QString& text)
     m_statusText->setText(EscapeControlCharacters(text));
 }
 
-void MainWindow::showStatus(WatchStatus status, const QString& tip)
+void MainWindow::showStatus(const QIcon& picture, const QString& tip)
 {
-    const QIcon picture = StatusPicture(status);
     setWindowIcon(picture);
     m_tray.ModifyTrayIcon(picture, tip);
 }
@@ -530,11 +593,25 @@ void MainWindow::setWatchControlsEnabled(bool enabled)
         m_grid->parentWidget()->setFocus(Qt::OtherFocusReason);
     }
     watch->setEnabled(enabled);
+    m_trayWatch->setEnabled(enabled);
     noSubDir->setEnabled(enabled);
     if (enabled && m_focusWhileDisabled) {
         m_focusWhileDisabled->setFocus(Qt::OtherFocusReason);
         m_focusWhileDisabled = nullptr;
     }
+}
+
+void MainWindow::replaceText(int index, const QString& text)
+{
+    // setText would clear the field's undo history; a replacing insert is one more step in it.
+    QLineEdit* box = m_boxes[size_t(index)];
+    box->selectAll();
+    box->insert(text);
+}
+
+void MainWindow::focusField(int index)
+{
+    m_boxes[size_t(index)]->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -543,8 +620,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // The close box only hides the window: the program runs on in the notification area.
+    // The close box only hides the window: the program runs on in the notification area. The first
+    // time, the user is told so, or a program still running would come as a surprise.
     event->ignore();
+    if (m_tray.isInNotificationArea() && GetAppSetting(TrayHintKey, QString()).isEmpty()) {
+        SaveAppSetting(TrayHintKey, QStringLiteral("1"));
+        MessageBoxes::information(this, TrayHint());
+    }
     HideMainWindow();
 }
 

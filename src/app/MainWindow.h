@@ -3,6 +3,7 @@
 // interface: message boxes, status bar text, and the status shown in window icon and tray icon.
 #pragma once
 
+#include "app/EntryFields.h"
 #include "engine/UserInterface.h"
 #include "engine/WatchStatus.h"
 #include "settings/WatchSettings.h"
@@ -11,9 +12,11 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QCheckBox;
+class QMenu;
 class QComboBox;
 class QGridLayout;
 class QToolBar;
@@ -24,7 +27,7 @@ namespace ladewart {
 
 class TrayIcon;
 
-class MainWindow : public QMainWindow, public UserInterface
+class MainWindow : public QMainWindow, public UserInterface, public EntryFields
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -57,7 +60,13 @@ public:
     void ToggleMainWindow();
 
     // Window icon, tray picture and tray tip.
-    void showStatus(WatchStatus status, const QString& tip);
+    void showStatus(const QIcon& picture, const QString& tip);
+
+    // Said once, at the first close of the window while the tray icon stands.
+    static QString TrayHint();
+
+    // The tray icon's menu.
+    QMenu* trayMenu() const { return m_trayMenu.get(); }
 
     // From now on a close request closes the window instead of hiding it.
     void setUnloading() { m_unloading = true; }
@@ -68,6 +77,10 @@ public:
     void showMainWindow() override;
     void setStatusBarText(const QString& text) override;
     void setWatchControlsEnabled(bool enabled) override;
+
+    // EntryFields
+    void replaceText(int index, const QString& text) override;
+    void focusField(int index) override;
 
 signals:
     // The focus left the text box of this index (a move inside the window, not a window switch).
@@ -83,6 +96,8 @@ protected:
 
 private:
     void BuildToolbar();
+    // The tray icon's menu: show the window, the monitoring switch, end the program.
+    void buildTrayMenu();
     QWidget* BuildPictures();
     QWidget* BuildFrame();
     QLineEdit* MakeTextBox(int index);
@@ -103,6 +118,9 @@ private:
     QGridLayout* m_grid = nullptr;
     QToolBar* m_toolbar = nullptr;
     QWidget* m_pictures = nullptr;
+    std::unique_ptr<QMenu> m_trayMenu;
+    QAction* m_trayWatch = nullptr;
+    int m_switchRow = 0; // the first row of the switches below the text fields
     QPointer<QWidget> m_focusWhileDisabled;
     bool m_unloading = false;
 };

@@ -20,4 +20,9 @@ QIcon StatusPicture(WatchStatus status)
     return Picture(QStringLiteral("status-stopped"));
 }
 
+QIcon ErrorStatusPicture()
+{
+    return Picture(QStringLiteral("status-error"));
+}
+
 } // namespace ladewart

@@ -13,4 +13,7 @@ QIcon Picture(const QString& name);
 
 QIcon StatusPicture(WatchStatus status);
 
+// Monitoring stopped by an error, from the moment its message comes up.
+QIcon ErrorStatusPicture();
+
 } // namespace ladewart

@@ -3,6 +3,7 @@
 #include "util/ProductInfo.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
@@ -84,12 +85,23 @@ void SaveWindowPlacement(const QWidget& window)
     SaveAppSetting(LeftKey, QString::number(ToTwips(corner.x())));
 }
 
+bool FitsOnScreens(const QRect& frame)
+{
+    QRegion free;
+    for (const QScreen* screen : QGuiApplication::screens())
+        free += screen->availableGeometry();
+    return QRegion(frame).subtracted(free).isEmpty();
+}
+
 void RestoreWindowPlacement(QWidget& window, float fallbackLeft, float fallbackTop)
 {
     const int top = StoredTwips(TopKey);
     const int left = StoredTwips(LeftKey);
     const QRect screen = PrimaryScreen();
-    if (ToTwips(screen.height()) > top && ToTwips(screen.width()) > left && top >= 0 && left >= 0)
+    const QPoint corner(screen.left() + ToPixels(left), screen.top() + ToPixels(top));
+    // A position from a larger screen, or from one no longer attached, would leave the window
+    // partly out of reach.
+    if (top >= 0 && left >= 0 && FitsOnScreens(QRect(corner, window.frameGeometry().size())))
         MoveTo(window, left, top);
     else if (fallbackLeft != 0 && fallbackTop != 0)
         MoveTo(window, fallbackLeft, fallbackTop);

@@ -9,9 +9,10 @@
 
 namespace ladewart {
 
-std::unique_ptr<QFileDialog> DialogFolderPicker::MakeDialog(QWidget* owner, const QString& prompt)
+std::unique_ptr<QFileDialog> DialogFolderPicker::MakeDialog(QWidget* owner, const QString& prompt,
+                                                            const QString& startFolder)
 {
-    auto dialog = std::make_unique<QFileDialog>(owner, prompt);
+    auto dialog = std::make_unique<QFileDialog>(owner, prompt, startFolder);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     // Qt's own dialog, so that the prompt can stand in it: window managers cut long titles.
@@ -25,13 +26,13 @@ std::unique_ptr<QFileDialog> DialogFolderPicker::MakeDialog(QWidget* owner, cons
     return dialog;
 }
 
-QString DialogFolderPicker::PickFolder(QWidget* owner, const QString& prompt)
+QString DialogFolderPicker::PickFolder(QWidget* owner, const QString& prompt, const QString& startFolder)
 {
     QString chosen;
     if (m_nextAnswer) {
         chosen = *std::exchange(m_nextAnswer, std::nullopt);
     } else {
-        const std::unique_ptr<QFileDialog> dialog = MakeDialog(owner, prompt);
+        const std::unique_ptr<QFileDialog> dialog = MakeDialog(owner, prompt, startFolder);
         if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
             chosen = dialog->selectedFiles().constFirst();
     }

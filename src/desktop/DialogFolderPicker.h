@@ -13,10 +13,11 @@ namespace ladewart {
 class DialogFolderPicker final : public FolderPicker
 {
 public:
-    QString PickFolder(QWidget* owner, const QString& prompt) override;
+    QString PickFolder(QWidget* owner, const QString& prompt, const QString& startFolder) override;
 
-    // The folder dialog with the prompt inside it, not shown yet.
-    static std::unique_ptr<QFileDialog> MakeDialog(QWidget* owner, const QString& prompt);
+    // The folder dialog with the prompt inside it, open at startFolder, not shown yet.
+    static std::unique_ptr<QFileDialog> MakeDialog(QWidget* owner, const QString& prompt,
+                                                   const QString& startFolder);
 
     // The next PickFolder returns this answer ("" for Cancel) without showing a dialog.
     void setNextAnswer(const QString& folder) { m_nextAnswer = folder; }

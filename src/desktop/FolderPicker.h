@@ -13,8 +13,8 @@ public:
     virtual ~FolderPicker() = default;
 
     // The chosen folder's native path without trailing separator (a root keeps its own);
-    // "" when the user cancels.
-    virtual QString PickFolder(QWidget* owner, const QString& prompt) = 0;
+    // "" when the user cancels. The dialog opens at startFolder (empty: where the system likes).
+    virtual QString PickFolder(QWidget* owner, const QString& prompt, const QString& startFolder) = 0;
 };
 
 } // namespace ladewart

@@ -4,6 +4,8 @@
 #include "settings/WatchSettings.h"
 #include "util/PathHelpers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +22,17 @@ QString LocalFolderChooser::Prompt()
 {
     return QStringLiteral(
         "Bitte geben Sie hier den Ordner an, der fortan auf Änderungen hin überwacht werden soll.");
+}
+
+QString LocalFolderChooser::StartFolder() const
+{
+    // A folder since renamed or removed: the nearest one above it that is still there.
+    QString folder = QDir::cleanPath(QDir::fromNativeSeparators(m_settings.localDir()));
+    while (!folder.isEmpty() && !FolderExists(QDir::toNativeSeparators(folder))) {
+        const QString above = QFileInfo(folder).path();
+        folder = above == folder ? QString() : above;
+    }
+    return QDir::toNativeSeparators(folder);
 }
 
 void LocalFolderChooser::ChooseLocalFolder(QWidget* owner)
@@ -40,7 +53,7 @@ void LocalFolderChooser::chooseNow(QWidget* owner)
 {
     const bool wasWatching = m_settings.watchActive();
     m_settings.setSwitch(Switch::Watch, false);
-    const QString folder = m_picker.PickFolder(owner, Prompt());
+    const QString folder = m_picker.PickFolder(owner, Prompt(), StartFolder());
     // Goes through the live store like typing, so the window marks the field as changed.
     if (!folder.isEmpty())
         m_settings.setText(LocalDir, WithTrailingBackslash(folder));

@@ -1,5 +1,5 @@
-// The folder button beside the local folder: monitoring paused, the folder dialog, the chosen
-// folder written into the settings, monitoring put back.
+// The folder button beside the local folder: monitoring paused, the folder dialog at the current
+// folder, the chosen folder written into the settings, monitoring put back.
 #pragma once
 
 #include <QString>
@@ -25,6 +25,8 @@ public:
     LocalFolderChooser(WatchSettings& settings, FolderPicker& picker, IdleRunner runWhenIdle);
 
     static QString Prompt();
+    // Where the dialog opens: the local folder, or the nearest folder above it that exists.
+    QString StartFolder() const;
 
     // The click on the folder button. The folder must not change under a running poll cycle,
     // and waiting for it here could never end (the cycle resumes only after this returns), so

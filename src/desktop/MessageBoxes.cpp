@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QQueue>
 #include <QStyle>
 #include <QSvgRenderer>
@@ -24,6 +25,7 @@ struct AutomaticAnswers
     bool on = false;
     QQueue<MessageBoxes::Answer> queued;
     QList<MessageBoxes::Shown> shown;
+    std::function<void(const MessageBoxes::Shown&)> whenShown;
 };
 
 AutomaticAnswers& Automatic()
@@ -70,6 +72,10 @@ QMessageBox::StandardButton BoxButton(MessageBoxes::Answer answer)
         return QMessageBox::Yes;
     case MessageBoxes::Answer::No:
         return QMessageBox::No;
+    case MessageBoxes::Answer::Save:
+        return QMessageBox::Save;
+    case MessageBoxes::Answer::Discard:
+        return QMessageBox::Discard;
     case MessageBoxes::Answer::Ok:
         break;
     }
@@ -83,6 +89,8 @@ QMessageBox::StandardButtons BoxButtons(MessageBoxes::Buttons buttons)
         return QMessageBox::Ok | QMessageBox::Cancel;
     case MessageBoxes::Buttons::YesNo:
         return QMessageBox::Yes | QMessageBox::No;
+    case MessageBoxes::Buttons::SaveDiscardCancel:
+        return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     case MessageBoxes::Buttons::Ok:
         break;
     }
@@ -98,6 +106,10 @@ MessageBoxes::Answer AnswerOf(int button)
         return MessageBoxes::Answer::Yes;
     case QMessageBox::No:
         return MessageBoxes::Answer::No;
+    case QMessageBox::Save:
+        return MessageBoxes::Answer::Save;
+    case QMessageBox::Discard:
+        return MessageBoxes::Answer::Discard;
     default:
         return MessageBoxes::Answer::Cancel;
     }
@@ -115,13 +127,23 @@ MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const
 {
     AutomaticAnswers& automatic = Automatic();
     if (automatic.on) {
-        automatic.shown.append({icon, text, buttons});
+        const Shown shown{icon, text, buttons, defaultAnswer};
+        automatic.shown.append(shown);
+        if (automatic.whenShown)
+            automatic.whenShown(shown);
         return automatic.queued.isEmpty() ? defaultAnswer : automatic.queued.dequeue();
     }
     QMessageBox box(QMessageBox::NoIcon, Title(), WithLineFeeds(text), BoxButtons(buttons), parent);
     box.setObjectName(BoxName);
     box.setIconPixmap(BoxPicture(icon, box));
     box.setDefaultButton(BoxButton(defaultAnswer));
+    if (buttons == Buttons::SaveDiscardCancel) {
+        // Named here: some desktops' themes call "Discard" "Close without Saving", which fits no question of
+        // ours.
+        box.button(QMessageBox::Save)->setText(QStringLiteral("Speichern"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Verwerfen"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    }
     const Answer answer = AnswerOf(box.exec());
     // Closing a Yes/No box by its close button is a No, never a Cancel nobody offered.
     return (buttons == Buttons::YesNo && answer == Answer::Cancel) ? Answer::No : answer;
@@ -165,6 +187,11 @@ void MessageBoxes::enqueueAnswer(Answer answer)
 QList<MessageBoxes::Shown> MessageBoxes::takeShown()
 {
     return std::exchange(Automatic().shown, {});
+}
+
+void MessageBoxes::setWhenShown(std::function<void(const Shown&)> hook)
+{
+    Automatic().whenShown = std::move(hook);
 }
 
 } // namespace ladewart

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace ladewart {
@@ -18,14 +20,17 @@ public:
     {
         Ok,
         OkCancel,
-        YesNo
+        YesNo,
+        SaveDiscardCancel // "Speichern", "Verwerfen", "Abbrechen"
     };
     enum class Answer
     {
         Ok,
         Cancel,
         Yes,
-        No
+        No,
+        Save,
+        Discard
     };
 
     struct Shown
@@ -33,6 +38,7 @@ public:
         MessageIcon icon;
         QString text;
         Buttons buttons;
+        Answer defaultAnswer;
     };
 
     // "FTP-Ladewart", the title of every box.
@@ -54,6 +60,8 @@ public:
     static void setAnsweringAutomatically(bool on);
     static void enqueueAnswer(Answer answer);
     static QList<Shown> takeShown();
+    // Runs as each box comes up, before its answer is known (empty: nothing runs).
+    static void setWhenShown(std::function<void(const Shown&)> hook);
 };
 
 } // namespace ladewart

@@ -10,11 +10,19 @@ TrayIcon::TrayIcon(AvailabilityProbe available, QObject* parent)
     m_retry.setInterval(RetryIntervalMs);
     connect(&m_retry, &QTimer::timeout, this, &TrayIcon::retryAdd);
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+    connect(&m_icon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::notificationClicked);
 }
 
 QString TrayIcon::CutTip(const QString& tip)
 {
     return tip.left(TipLimit);
+}
+
+QString TrayIcon::StatusTip(const QString& caption, const QString& state)
+{
+    const qsizetype room = TipLimit - 1 - state.size();
+    const QString shown = caption.size() <= room ? caption : caption.left(room - 1) + QStringLiteral("…");
+    return CutTip(shown + QLatin1Char(' ') + state);
 }
 
 void TrayIcon::AddTrayIcon(const QIcon& icon, const QString& tip)
@@ -39,6 +47,16 @@ void TrayIcon::DeleteTrayIcon()
     m_icon.hide();
 }
 
+void TrayIcon::notify(const QString& title, const QString& text, MessageIcon icon)
+{
+    if (!isInNotificationArea())
+        return;
+    m_icon.showMessage(title, text,
+                       icon == MessageIcon::Error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information,
+                       NotificationMs);
+    m_lastNotification = {title, text, icon};
+}
+
 bool TrayIcon::isInNotificationArea() const
 {
     return m_icon.isVisible();
@@ -47,8 +65,11 @@ bool TrayIcon::isInNotificationArea() const
 void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
-    case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::Context:
+        if (!menu())
+            emit toggleRequested();
+        break;
+    case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick:
         emit toggleRequested();
         break;

@@ -66,7 +66,15 @@ inline void ResetWindowTestState()
 {
     QSettings(QStringLiteral("Norvado Software"), QStringLiteral("FTP-Ladewart")).clear();
     MessageBoxes::takeShown();
+    MessageBoxes::setWhenShown({});
     FileDialogs::takeRequests();
+}
+
+// The caption as the window shows it: "[*]" gives way to "*" while edits are unsaved.
+inline QString ShownTitle(const QWidget& window)
+{
+    return window.windowTitle().replace(QStringLiteral("[*]"),
+                                        window.isWindowModified() ? QStringLiteral("*") : QString());
 }
 
 class SilentWavePlayer final : public WavePlayer

@@ -26,7 +26,7 @@ private slots:
     void clearingDuringAPollCycle_data();
     void clearingDuringAPollCycle();
     void subfolderSwitchReprimesQuietly();
-    void errorStopShowsStoppedInIconAndTip();
+    void errorStopShowsTheErrorStateInIconAndTip();
 
 private:
     QCheckBox* watchBox(ShellRig& rig)
@@ -195,7 +195,7 @@ void TestActivationWindow::subfolderSwitchReprimesQuietly()
     QVERIFY(rig->tray().tip().endsWith(QStringLiteral(" - aktiv")));
 }
 
-void TestActivationWindow::errorStopShowsStoppedInIconAndTip()
+void TestActivationWindow::errorStopShowsTheErrorStateInIconAndTip()
 {
     ShellRig rig;
     startReady(rig);
@@ -213,10 +213,12 @@ void TestActivationWindow::errorStopShowsStoppedInIconAndTip()
     QVERIFY(!watchBox(rig)->isChecked());
     QVERIFY(!rig.ticker.isActive());
     QVERIFY(rig->window().statusBarText().startsWith(QStringLiteral("ABBRUCH WEGEN FTP-FEHLER")));
-    QCOMPARE(rig->tray().tip(), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung] - gestoppt"));
+    // Told apart from a deliberate stop.
+    QCOMPARE(rig->tray().tip(),
+             QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstell… - gestoppt nach Fehler"));
     const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
-    QCOMPARE(image(rig->tray().icon()), image(StatusPicture(WatchStatus::Stopped)));
-    QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(WatchStatus::Stopped)));
+    QCOMPARE(image(rig->tray().icon()), image(ErrorStatusPicture()));
+    QCOMPARE(image(rig->window().windowIcon()), image(ErrorStatusPicture()));
 }
 
 QTEST_MAIN(TestActivationWindow)

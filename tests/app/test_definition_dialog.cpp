@@ -148,7 +148,7 @@ void TestDefinitionDialog::loadMakesTheFileCurrent()
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), chosen);
     QCOMPARE(rig->settings().serverName(), QStringLiteral("ftp.kunde-b.example"));
     QCOMPARE(rig->window().FtpTB(ServerName)->text(), QStringLiteral("ftp.kunde-b.example"));
-    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Kunde B]"));
+    QCOMPARE(ShownTitle(rig->window()), QStringLiteral("FTP-Ladewart - [Kunde B]"));
     QCOMPARE(rig->tray().tip(), QStringLiteral("FTP-Ladewart - [Kunde B] - gestoppt"));
     QVERIFY(MessageBoxes::takeShown().isEmpty());
 }
@@ -206,13 +206,13 @@ void TestDefinitionDialog::cancelChangesNothing()
     ShellRig rig;
     rig->start({});
     rig->settings().setText(ServerName, QStringLiteral("ftp.edited.example"));
-    const QString caption = rig->window().windowTitle();
+    const QString caption = ShownTitle(rig->window());
     if (afterWrongName)
         FileDialogs::enqueueFileName(rig.data.path(QStringLiteral("falsch.ini")));
     rig->window().toolbarButton(position)->trigger();
     QCOMPARE(FileDialogs::takeRequests().size(), afterWrongName ? 2 : 1);
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
-    QCOMPARE(rig->window().windowTitle(), caption);
+    QCOMPARE(ShownTitle(rig->window()), caption);
     QCOMPARE(rig->settings().serverName(), QStringLiteral("ftp.edited.example"));
     QCOMPARE(QDir(rig.data.root()).entryList(QDir::Files), QStringList{"FTP-Ladewart-Protokoll.txt"});
 }
@@ -225,9 +225,12 @@ void TestDefinitionDialog::saveWritesTheChosenFileAndKeepsOtherSections()
     rig->settings().setText(ServerName, QStringLiteral("ftp.kunde-c.example"));
     rig->settings().setSwitch(Switch::AutoStart, true);
     FileDialogs::enqueueFileName(chosen);
+    // The file exists: overwriting it is asked first.
+    MessageBoxes::enqueueAnswer(MessageBoxes::Answer::Yes);
     rig->window().toolbarButton(3)->trigger();
+    QCOMPARE(MessageBoxes::takeShown().size(), 1);
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), chosen);
-    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Kunde C]"));
+    QCOMPARE(ShownTitle(rig->window()), QStringLiteral("FTP-Ladewart - [Kunde C]"));
     QFile file(chosen);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
@@ -252,11 +255,12 @@ void TestDefinitionDialog::newSettingsReturnToTheDefaultFile()
     FileDialogs::enqueueFileName(named);
     rig->window().toolbarButton(2)->trigger();
     rig->settings().setSwitch(Switch::Passiv, true);
-    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Kunde]"));
+    QCOMPARE(ShownTitle(rig->window()), QStringLiteral("FTP-Ladewart - [Kunde*]"));
 
+    MessageBoxes::enqueueAnswer(MessageBoxes::Answer::Discard);
     rig->window().toolbarButton(1)->trigger();
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
-    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
+    QCOMPARE(ShownTitle(rig->window()), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
     for (int index = 0; index < TextFieldCount; ++index)
         QCOMPARE(rig->settings().text(index), WatchSettings::defaultText(index));
     // The switches come from the default file, which does not exist yet: all cleared.

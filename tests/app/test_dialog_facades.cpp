@@ -222,7 +222,7 @@ void TestDialogFacades::folderDialogShowsThePromptInside()
         QMetaObject::invokeMethod(dialog, "accept");
     });
     DialogFolderPicker picker;
-    QCOMPARE(picker.PickFolder(nullptr, prompt), folder);
+    QCOMPARE(picker.PickFolder(nullptr, prompt, tree.root()), folder);
     QCOMPARE(shownPrompt, prompt);
 }
 

@@ -90,9 +90,9 @@ void TestEndToEnd::savedFileReachesTheServer()
     QVERIFY(rig.logged(QStringLiteral("[OK]")));
     QCOMPARE(rig->tray().tip(), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung] - aktiv"));
     QVERIFY(MessageBoxes::takeShown().isEmpty());
-    // While the job talked to the server, the tip said so, as far as its 63 characters go.
+    // While the job talked to the server, the tip said so; within its 63 characters the name gives way.
     QVERIFY(tipsDuringTheCycle.contains(
-        QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung] - greift auf den Server zu").left(63)));
+        QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Eins… - greift auf den Server zu")));
 }
 
 void TestEndToEnd::massDeletionIsAskedOnce()

@@ -30,7 +30,9 @@ private slots:
     void relativeLocalFolderIsRefused();
     void unchangedLocalFolderIsNotCheckedAgain();
     void textsOfTheFirstLoadDoNotCountAsEdits();
-    void tidiedLocalFolderIsCheckedAgainAtTheNextLeave();
+    void tidyingIsNoChangeOfTheUser();
+    void missingFolderIsReportedOncePerEdit();
+    void tidiedLocalFolderCanBeTakenBack();
 
 private:
     static void leave(QLineEdit* box, Qt::FocusReason reason = Qt::TabFocusReason);
@@ -124,7 +126,8 @@ void TestEntryChecks::missingLocalFolderIsReportedAndFocusPutBack()
     const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MessageIcon::Error);
-    QCOMPARE(shown[0].text, QStringLiteral("Das lokale Verzeichnis wurde nicht gefunden, bitte korrigieren"));
+    QCOMPARE(shown[0].text, QStringLiteral("Das lokale Verzeichnis\n\n") + missing + QDir::separator() +
+                                QStringLiteral("\n\nwurde nicht gefunden, bitte korrigieren"));
     QVERIFY(rig->window().isVisible());
     QCOMPARE(rig->window().focusWidget(), box);
     // The text is kept; nothing else is blocked.
@@ -223,7 +226,7 @@ void TestEntryChecks::textsOfTheFirstLoadDoNotCountAsEdits()
     QVERIFY(rig->entryChecks().LocalDirChanged());
 }
 
-void TestEntryChecks::tidiedLocalFolderIsCheckedAgainAtTheNextLeave()
+void TestEntryChecks::tidyingIsNoChangeOfTheUser()
 {
     ShellRig rig;
     rig->start({});
@@ -231,11 +234,56 @@ void TestEntryChecks::tidiedLocalFolderIsCheckedAgainAtTheNextLeave()
     QLineEdit* box = rig->window().FtpTB(LocalDir);
     box->setText(folder);
     leave(box);
-    // The added separator was a change, so the field is marked once more.
-    QVERIFY(rig->entryChecks().LocalDirChanged());
-    leave(box);
-    QVERIFY(!rig->entryChecks().LocalDirChanged());
     QCOMPARE(box->text(), folder + QDir::separator());
+    // The added separator was the program's, so the next leave checks nothing.
+    QVERIFY(!rig->entryChecks().LocalDirChanged());
+}
+
+void TestEntryChecks::missingFolderIsReportedOncePerEdit()
+{
+    ShellRig rig;
+    rig->start({});
+    rig->window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig->window()));
+    QLineEdit* box = rig->window().FtpTB(LocalDir);
+    box->setFocus(Qt::MouseFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, rig.data.path(QStringLiteral("fehlt")));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(MessageBoxes::takeShown().size(), 1);
+    QVERIFY(box->hasFocus());
+    // Tab on without a change: no message again, and the focus moves on.
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+    QVERIFY(!box->hasFocus());
+    // Changed again, it is checked again.
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(box, QStringLiteral("x"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(MessageBoxes::takeShown().size(), 1);
+}
+
+void TestEntryChecks::tidiedLocalFolderCanBeTakenBack()
+{
+    ShellRig rig;
+    const QString before = rig.data.folder(QStringLiteral("Web")) + QDir::separator();
+    WriteDefinitionFile(rig.defaultDefinitionFile(), QStringLiteral("ftp.example.org"), before);
+    rig->start({});
+    rig->window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig->window()));
+    QLineEdit* box = rig->window().FtpTB(LocalDir);
+    QCOMPARE(box->text(), before);
+    box->setFocus(Qt::MouseFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, rig.data.path(QStringLiteral("fehlt")));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(MessageBoxes::takeShown().size(), 1);
+    QCOMPARE(box->text(), rig.data.path(QStringLiteral("fehlt")) + QDir::separator());
+    // Ctrl+Z takes back the separator added, then the typing.
+    for (int step = 0; step < 10 && box->isUndoAvailable(); ++step)
+        QTest::keySequence(box, QKeySequence::Undo);
+    QCOMPARE(box->text(), before);
+    QCOMPARE(rig->settings().localDir(), before);
 }
 
 QTEST_MAIN(TestEntryChecks)

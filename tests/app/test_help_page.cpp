@@ -73,8 +73,8 @@ void TestHelpPage::namesEveryToolbarButton()
         if (action->isSeparator())
             continue;
         ++buttons;
-        const QString row = QStringLiteral("<tr><td>") + action->toolTip() + QStringLiteral("</td>");
-        QVERIFY2(m_page.contains(row), qPrintable(action->toolTip()));
+        const QString row = QStringLiteral("<tr><td>") + action->text() + QStringLiteral("</td>");
+        QVERIFY2(m_page.contains(row), qPrintable(action->text()));
         // The keys as a German keyboard names them.
         if (!action->shortcut().isEmpty()) {
             const QString keys =

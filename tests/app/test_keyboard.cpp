@@ -25,7 +25,7 @@ private slots:
     void commandKeys_data();
     void commandKeys();
     void altLetterJumpsToItsField();
-    void tabFollowsTheRows();
+    void tabRunsDownTheFieldsThenTheSwitchesAndTheToolBarLast();
     void toolbarIsReachable();
     void returnPressesTheFolderButton();
     void tickingMonitoringByKeyboardKeepsTheFocus();
@@ -108,24 +108,30 @@ void TestKeyboard::altLetterJumpsToItsField()
     QCOMPARE(letters.size(), 21);
 }
 
-void TestKeyboard::tabFollowsTheRows()
+void TestKeyboard::tabRunsDownTheFieldsThenTheSwitchesAndTheToolBarLast()
 {
     ShellRig rig;
     startActive(rig);
-    const QStringList rows = {"FtpTB_0",         "PassivFtpChk",  "FtpTB_2",           "TlsList",
-                              "FtpTB_3",         "TempUploadChk", "FtpTB_4",           "Command1_5",
-                              "NoSubDirChk",     "FtpTB_1",       "MkDirsChk",         "FtpTB_5",
-                              "FtpTB_7",         "FtpTB_6",       "LadewartActiveChk", "ULcaseList",
-                              "IgnoreErrorsChk", "IntervallList", "PlaySoundsChk",     "ConfirmDeleteChk",
-                              "AutoStartChk"};
+    const QStringList expected = {// The text fields, top down (the folder button beside its field).
+                                  "FtpTB_0", "FtpTB_2", "FtpTB_3", "FtpTB_4", "Command1_5", "FtpTB_1",
+                                  "FtpTB_5", "FtpTB_7", "FtpTB_6",
+                                  // The connection's switches beside them.
+                                  "PassivFtpChk", "TlsList", "TempUploadChk", "NoSubDirChk", "MkDirsChk",
+                                  // The switches below, column by column.
+                                  "LadewartActiveChk", "IgnoreErrorsChk", "PlaySoundsChk", "AutoStartChk",
+                                  "ULcaseList", "IntervallList", "ConfirmDeleteChk", "ResumeChk",
+                                  // The tool bar.
+                                  "Toolbar1_1", "Toolbar1_2", "Toolbar1_3", "Toolbar1_5", "Toolbar1_6",
+                                  "Toolbar1_8", "Toolbar1_9", "Toolbar1_10", "Toolbar1_12"};
+    // Tab by Tab from the first field until it comes round again.
     QStringList order;
-    QWidget* widget = rig->window().FtpTB(ServerName);
-    while (order.size() < rows.size()) {
-        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&rig->window()))
-            order << widget->objectName();
-        widget = widget->nextInFocusChain();
-    }
-    QCOMPARE(order, rows);
+    QWidget* first = rig->window().FtpTB(ServerName);
+    QCOMPARE(QApplication::focusWidget(), first);
+    do {
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } while (QApplication::focusWidget() != first && order.size() <= expected.size());
+    QCOMPARE(order, expected);
 }
 
 void TestKeyboard::toolbarIsReachable()

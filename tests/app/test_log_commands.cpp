@@ -1,5 +1,9 @@
-// "Protokoll anzeigen" and "Protokoll löschen" from the tool bar.
+// "In Datei öffnen" of the log view and "Protokoll löschen" from the tool bar.
 #include "ShellRig.h"
+
+#include "app/LogView.h"
+
+#include <QPushButton>
 
 #include <QFile>
 #include <QTest>
@@ -56,6 +60,9 @@ void TestLogCommands::withoutALogBothOnlySaySo()
     rig->start({});
     QVERIFY(QFile::remove(rig.logFile()));
     rig->window().toolbarButton(position)->trigger();
+    // The log view comes up empty; its button says what the tool bar's said before.
+    if (position == 5)
+        rig->logView().findChild<QPushButton*>(QStringLiteral("LogOpenFile"))->click();
     const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MessageIcon::Information);
@@ -69,6 +76,8 @@ void TestLogCommands::showOpensTheLogInTheViewer()
     ShellRig rig;
     rig->start({});
     rig->window().toolbarButton(5)->trigger();
+    QVERIFY(rig.opened.isEmpty());
+    rig->logView().findChild<QPushButton*>(QStringLiteral("LogOpenFile"))->click();
     QCOMPARE(rig.opened, QList<QUrl>{QUrl::fromLocalFile(rig.logFile())});
     QVERIFY(MessageBoxes::takeShown().isEmpty());
 }
@@ -84,6 +93,8 @@ void TestLogCommands::deleteAsksFirstAndNoKeepsTheLog()
     QCOMPARE(shown[0].icon, MessageIcon::Question);
     QCOMPARE(shown[0].buttons, MessageBoxes::Buttons::YesNo);
     QCOMPARE(shown[0].text, QStringLiteral("Soll die Protokolldatei wirklich gelöscht werden?"));
+    // Return alone keeps the log.
+    QCOMPARE(shown[0].defaultAnswer, MessageBoxes::Answer::No);
     QVERIFY(QFile::exists(rig.logFile()));
 }
 

@@ -196,18 +196,19 @@ void TestMainWindow::toolbarButtons_data()
 {
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("tip");
-    QTest::newRow("1 new") << 1 << "Neue Überwachungseinstellungen beginnen";
-    QTest::newRow("2 load") << 2 << "Vorhandene FTP-Definition laden";
-    QTest::newRow("3 save") << 3 << "Aktuelle Einstellungen sichern unter ...";
+    // The tips name the key, as a German keyboard names it.
+    QTest::newRow("1 new") << 1 << "Neue Überwachungseinstellungen beginnen (Strg+N)";
+    QTest::newRow("2 load") << 2 << "Vorhandene FTP-Definition laden (Strg+O)";
+    QTest::newRow("3 save") << 3 << "Aktuelle Einstellungen sichern unter ... (Strg+S)";
     QTest::newRow("4 separator") << 4 << "";
-    QTest::newRow("5 show log") << 5 << "Protokoll anzeigen";
+    QTest::newRow("5 show log") << 5 << "Protokoll anzeigen (Strg+L)";
     QTest::newRow("6 delete log") << 6 << "Protokoll löschen";
     QTest::newRow("7 separator") << 7 << "";
-    QTest::newRow("8 help") << 8 << "Hilfe";
+    QTest::newRow("8 help") << 8 << "Hilfe (F1)";
     QTest::newRow("9 info") << 9 << "Info";
-    QTest::newRow("10 exit") << 10 << "Programm beenden";
+    QTest::newRow("10 exit") << 10 << "Programm beenden (Strg+Q)";
     QTest::newRow("11 separator") << 11 << "";
-    QTest::newRow("12 hide") << 12 << "Dialog ausblenden";
+    QTest::newRow("12 hide") << 12 << "Dialog ausblenden (Strg+W)";
 }
 
 void TestMainWindow::toolbarButtons()
@@ -361,12 +362,12 @@ void TestMainWindow::statusShowsInWindowIconAndTray()
     ShellRig rig;
     rig->start({});
     const QString caption = QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]");
-    QCOMPARE(rig->window().windowTitle(), caption);
+    QCOMPARE(ShownTitle(rig->window()), caption);
     QCOMPARE(rig->tray().tip(), caption + QStringLiteral(" - gestoppt"));
     const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
     QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(WatchStatus::Stopped)));
 
-    rig->window().showStatus(WatchStatus::AccessingServer, QStringLiteral("Tipp"));
+    rig->window().showStatus(StatusPicture(WatchStatus::AccessingServer), QStringLiteral("Tipp"));
     QCOMPARE(image(rig->window().windowIcon()), image(StatusPicture(WatchStatus::AccessingServer)));
     QCOMPARE(image(rig->tray().icon()), image(StatusPicture(WatchStatus::AccessingServer)));
     QCOMPARE(rig->tray().tip(), QStringLiteral("Tipp"));

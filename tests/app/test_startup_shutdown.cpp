@@ -41,6 +41,7 @@ private slots:
     void oldSettingsFileBesideTheProgramIsRenamed();
     void hiddenStartWithIncompleteSettingsShowsTheWindow();
     void closeBoxHidesAndLogsNothing();
+    void firstCloseSaysOnceThatTheProgramRunsOn();
     void exitRunsTheShutDown();
     void quitRequestOfTheSessionRunsTheShutDown();
     void terminationSignalRequestsTheEnd();
@@ -67,7 +68,7 @@ void TestStartupShutdown::firstStartWithoutAnyFile()
 {
     ShellRig rig;
     rig->start({});
-    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
+    QCOMPARE(ShownTitle(rig->window()), QStringLiteral("FTP-Ladewart - [Unbenannte FTP-Einstellung]"));
     QVERIFY(rig->window().isVisible());
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), rig.defaultDefinitionFile());
     for (int index = 0; index < TextFieldCount; ++index)
@@ -137,7 +138,7 @@ void TestStartupShutdown::quotedDefinitionFileStartsHiddenAndMonitoring()
 
     rig->start({QLatin1Char('"') + definition + QLatin1Char('"')});
     QCOMPARE(rig->definitions().CurrentDefinitionFile(), definition);
-    QCOMPARE(rig->window().windowTitle(), QStringLiteral("FTP-Ladewart - [Kunde A]"));
+    QCOMPARE(ShownTitle(rig->window()), QStringLiteral("FTP-Ladewart - [Kunde A]"));
     QVERIFY(rig->settings().watchActive());
     QVERIFY(rig.ticker.isActive());
     QCOMPARE(rig.windowShows.shows, 0);
@@ -308,6 +309,29 @@ void TestStartupShutdown::closeBoxHidesAndLogsNothing()
     // The tray icon brings it back.
     rig->tray().onActivated(QSystemTrayIcon::Trigger);
     QVERIFY(rig->window().isVisible());
+}
+
+void TestStartupShutdown::firstCloseSaysOnceThatTheProgramRunsOn()
+{
+    {
+        ShellRig rig;
+        rig->start({});
+        rig->window().close();
+        const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, MainWindow::TrayHint());
+        QCOMPARE(shown[0].icon, MessageIcon::Information);
+        QVERIFY(!rig->window().isVisible());
+        rig->window().show();
+        rig->window().close();
+        QVERIFY(MessageBoxes::takeShown().isEmpty());
+    }
+    // Once for good, not once per start.
+    ShellRig next;
+    next->start({});
+    next->window().close();
+    QVERIFY(MessageBoxes::takeShown().isEmpty());
+    QVERIFY(!next->window().isVisible());
 }
 
 void TestStartupShutdown::exitRunsTheShutDown()

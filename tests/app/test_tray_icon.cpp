@@ -1,9 +1,11 @@
-// The icon in the notification area: its tip, the clicks that show and hide the window, and the
-// retries while the notification area is not there yet.
+// The icon in the notification area: its tip, the clicks that show and hide the window, its menu,
+// and the retries while the notification area is not there yet.
 #include "ShellRig.h"
 
 #include "desktop/TrayIcon.h"
 
+#include <QCheckBox>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,9 +21,12 @@ private slots:
     void init();
     void tipIsCutAt63Characters_data();
     void tipIsCutAt63Characters();
-    void longDefinitionNameCutsTheStatusTip();
+    void longDefinitionNameGivesWayToTheStatus();
     void mouseEventsThatToggle_data();
     void mouseEventsThatToggle();
+    void menuOffersWindowMonitoringAndEnd();
+    void menuSwitchIsInStepWithTheWindow();
+    void menuShowsTheWindowAndEndsTheProgram();
     void doubleClickLeavesTheWindowAsItWas_data();
     void doubleClickLeavesTheWindowAsItWas();
     void lateNotificationAreaGetsTheIcon();
@@ -71,7 +76,7 @@ void TestTrayIcon::tipIsCutAt63Characters()
     QCOMPARE(TrayIcon::CutTip(tip), tip.left(shown));
 }
 
-void TestTrayIcon::longDefinitionNameCutsTheStatusTip()
+void TestTrayIcon::longDefinitionNameGivesWayToTheStatus()
 {
     ShellRig rig;
     const QString definition =
@@ -81,7 +86,10 @@ void TestTrayIcon::longDefinitionNameCutsTheStatusTip()
     const QString full =
         QStringLiteral("FTP-Ladewart - [Kunde mit einem sehr langen Namen für die Webseite] - aktiv");
     QVERIFY(full.size() > 63);
-    QCOMPARE(rig->tray().tip(), full.left(63));
+    // The state stays whole; the name is cut.
+    QCOMPARE(rig->tray().tip(),
+             QStringLiteral("FTP-Ladewart - [Kunde mit einem sehr langen Namen für … - aktiv"));
+    QCOMPARE(rig->tray().tip().size(), 63);
 }
 
 void TestTrayIcon::mouseEventsThatToggle_data()
@@ -89,7 +97,8 @@ void TestTrayIcon::mouseEventsThatToggle_data()
     QTest::addColumn<int>("reason");
     QTest::addColumn<bool>("toggles");
     QTest::newRow("left button") << int(QSystemTrayIcon::Trigger) << true;
-    QTest::newRow("right button") << int(QSystemTrayIcon::Context) << true;
+    // The right button opens the menu.
+    QTest::newRow("right button") << int(QSystemTrayIcon::Context) << false;
     QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << true;
     QTest::newRow("middle button") << int(QSystemTrayIcon::MiddleClick) << false;
     QTest::newRow("anything else") << int(QSystemTrayIcon::Unknown) << false;
@@ -106,6 +115,65 @@ void TestTrayIcon::mouseEventsThatToggle()
     QCOMPARE(rig->window().isVisible(), !toggles);
     rig->tray().onActivated(QSystemTrayIcon::ActivationReason(reason));
     QVERIFY(rig->window().isVisible());
+}
+
+void TestTrayIcon::menuOffersWindowMonitoringAndEnd()
+{
+    ShellRig rig;
+    QMenu* menu = rig->tray().menu();
+    QVERIFY(menu);
+    QCOMPARE(menu, rig->window().trayMenu());
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text().remove(QLatin1Char('&')));
+    QCOMPARE(entries, (QStringList{"Fenster anzeigen", "Ladewart aktiv", "-", "Beenden"}));
+    QVERIFY(menu->findChild<QAction*>(QStringLiteral("TrayWatch"))->isCheckable());
+}
+
+void TestTrayIcon::menuSwitchIsInStepWithTheWindow()
+{
+    ShellRig rig;
+    rig->start({});
+    rig.data.file(QStringLiteral("Web/index.htm"));
+    rig->settings().setText(ServerName, QStringLiteral("ftp.example.org"));
+    rig->settings().setText(LocalDir, rig.data.path(QStringLiteral("Web")) + QDir::separator());
+    auto* watch = rig->window().findChild<QCheckBox*>(QStringLiteral("LadewartActiveChk"));
+    auto* item = rig->tray().menu()->findChild<QAction*>(QStringLiteral("TrayWatch"));
+    QVERIFY(!item->isChecked());
+
+    // From the menu, as a click on the switch: monitoring starts, and its clearing is the user's.
+    item->trigger();
+    QVERIFY(watch->isChecked());
+    QVERIFY(item->isChecked());
+    QVERIFY(rig.ticker.isActive());
+    item->trigger();
+    QVERIFY(!watch->isChecked());
+    QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart wieder DE-aktiviert.")));
+
+    // From the window, and from the program.
+    watch->click();
+    QVERIFY(item->isChecked());
+    rig->settings().setSwitch(Switch::Watch, false);
+    QVERIFY(!item->isChecked());
+
+    // Disabled with the switch while the first scan runs.
+    rig->window().setWatchControlsEnabled(false);
+    QVERIFY(!item->isEnabled());
+    rig->window().setWatchControlsEnabled(true);
+    QVERIFY(item->isEnabled());
+}
+
+void TestTrayIcon::menuShowsTheWindowAndEndsTheProgram()
+{
+    ShellRig rig;
+    rig->start({});
+    rig->window().hide();
+    rig->tray().menu()->findChild<QAction*>(QStringLiteral("TrayShow"))->trigger();
+    QVERIFY(rig->window().isVisible());
+    QSignalSpy finished(&*rig, &ApplicationShell::finished);
+    rig->tray().menu()->findChild<QAction*>(QStringLiteral("TrayExit"))->trigger();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(rig.logged(QStringLiteral("FTP-Ladewart beendet.")));
 }
 
 void TestTrayIcon::doubleClickLeavesTheWindowAsItWas_data()

@@ -29,6 +29,7 @@ private slots:
     void windowLargerThanTheScreenOverhangsBothEdges();
     void firstStartIsCentredAndExitStoresWholeNumbers();
     void aboutDialogIsCentred();
+    void mainWindowFromALargerScreenIsCentred();
 
 private:
     static QSize Screen() { return QGuiApplication::primaryScreen()->geometry().size(); }
@@ -97,6 +98,14 @@ void TestWindowPlacement::storedPositions_data()
                                          << "-1200" << false;
     QTest::newRow("above the screen") << "-15"
                                       << "300" << false;
+    // Saved on a larger screen: the corner is on this one, but the window would overhang it.
+    QTest::newRow("overhanging the right edge")
+        << "0" << QString::number(qRound((Screen().width() - 100) * twips)) << false;
+    QTest::newRow("overhanging the bottom edge")
+        << QString::number(qRound((Screen().height() - 100) * twips)) << "0" << false;
+    QTest::newRow("touching the bottom right corner")
+        << QString::number(qRound((Screen().height() - 200) * twips))
+        << QString::number(qRound((Screen().width() - 300) * twips)) << true;
     QTest::newRow("not a number") << "none"
                                   << "abc" << false;
     QTest::newRow("empty text") << "300"
@@ -149,17 +158,21 @@ void TestWindowPlacement::firstStartIsCentredAndExitStoresWholeNumbers()
     rig->start({});
     // Placed before it was shown, when the window system had not yet added its frame.
     QCOMPARE(rig->window().pos(), Centred(rig->window().size()));
-    rig->window().move(25, 35);
+    // Moved to a place off the centre where it still fits.
+    const QSize free = Screen() - rig->window().frameGeometry().size();
+    const QPoint corner(free.width() / 3, free.height() / 3);
+    QVERIFY(corner != Centred(rig->window()));
+    rig->window().move(corner);
     rig->window().toolbarButton(10)->trigger();
     bool ok = false;
-    QCOMPARE(GetAppSetting(QStringLiteral("_Top"), {}).toInt(&ok), qRound(35 * TwipsPerPixel()));
+    QCOMPARE(GetAppSetting(QStringLiteral("_Top"), {}).toInt(&ok), qRound(corner.y() * TwipsPerPixel()));
     QVERIFY(ok);
-    QCOMPARE(GetAppSetting(QStringLiteral("_Left"), {}).toInt(&ok), qRound(25 * TwipsPerPixel()));
+    QCOMPARE(GetAppSetting(QStringLiteral("_Left"), {}).toInt(&ok), qRound(corner.x() * TwipsPerPixel()));
     QVERIFY(ok);
 
     ShellRig next;
     next->start({});
-    QCOMPARE(next->window().pos(), QPoint(25, 35));
+    QCOMPARE(next->window().pos(), corner);
 }
 
 void TestWindowPlacement::aboutDialogIsCentred()
@@ -173,6 +186,18 @@ void TestWindowPlacement::aboutDialogIsCentred()
     QCOMPARE(about->pos(), Centred(about->size()));
     about->findChild<QPushButton*>(QStringLiteral("AboutOk"))->click();
     QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void TestWindowPlacement::mainWindowFromALargerScreenIsCentred()
+{
+    // Where the window stood on a screen twice as wide.
+    SaveAppSetting(QStringLiteral("_Top"), QStringLiteral("0"));
+    SaveAppSetting(QStringLiteral("_Left"),
+                   QString::number(qRound(Screen().width() * 0.8 * TwipsPerPixel())));
+    ShellRig rig;
+    rig->start({});
+    QCOMPARE(rig->window().pos(), Centred(rig->window().size()));
+    QVERIFY(QRect(QPoint(0, 0), Screen()).contains(rig->window().geometry()));
 }
 
 QTEST_MAIN(TestWindowPlacement)

@@ -7,6 +7,8 @@
 #include "support/EngineRig.h"
 #include "support/TempTree.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -25,9 +27,14 @@ class ScriptedPicker final : public FolderPicker
 public:
     explicit ScriptedPicker(const WatchSettings& settings) : m_settings(settings) {}
 
-    QString PickFolder(QWidget* owner, const QString& prompt) override
+    QString PickFolder(QWidget* owner, const QString& prompt, const QString& startFolder) override
     {
-        calls += {owner, prompt, m_settings.watchActive(), m_settings.localDir(), pollBusy && pollBusy()};
+        calls += {owner,
+                  prompt,
+                  startFolder,
+                  m_settings.watchActive(),
+                  m_settings.localDir(),
+                  pollBusy && pollBusy()};
         if (whileOpen)
             whileOpen();
         return answer;
@@ -37,6 +44,7 @@ public:
     {
         QWidget* owner;
         QString prompt;
+        QString startFolder;
         bool watchingWhileOpen;
         QString localDirWhileOpen;
         bool pollBusyWhileOpen;
@@ -121,6 +129,8 @@ private slots:
     void dialogPickerNormalisesTheAnswer_data();
     void dialogPickerNormalisesTheAnswer();
     void realPickerBehindTheFolderButton();
+    void dialogOpensAtTheCurrentFolder_data();
+    void dialogOpensAtTheCurrentFolder();
 };
 
 void TestLocalFolderChooser::initTestCase()
@@ -327,7 +337,7 @@ void TestLocalFolderChooser::dialogPickerNormalisesTheAnswer()
     DialogFolderPicker picker;
     picker.setNextAnswer(answer);
 
-    QCOMPARE(picker.PickFolder(nullptr, QStringLiteral("Ordner")), expected);
+    QCOMPARE(picker.PickFolder(nullptr, QStringLiteral("Ordner"), QString()), expected);
 }
 
 void TestLocalFolderChooser::realPickerBehindTheFolderButton()
@@ -348,6 +358,41 @@ void TestLocalFolderChooser::realPickerBehindTheFolderButton()
     picker.setNextAnswer(QString());
     chooser.ChooseLocalFolder(nullptr);
     QCOMPARE(settings.localDir(), folder + QLatin1Char('/'));
+}
+
+void TestLocalFolderChooser::dialogOpensAtTheCurrentFolder_data()
+{
+    QTest::addColumn<QString>("localDir"); // below the test's folder; "" for an empty field
+    QTest::addColumn<QString>("start");    // the same
+    QTest::newRow("existing folder") << "Web/Kunde/"
+                                     << "Web/Kunde";
+    QTest::newRow("removed folder: the one above") << "Web/weg/tiefer/"
+                                                   << "Web";
+    QTest::newRow("empty field") << ""
+                                 << "";
+}
+
+void TestLocalFolderChooser::dialogOpensAtTheCurrentFolder()
+{
+    QFETCH(QString, localDir);
+    QFETCH(QString, start);
+    TempTree tree;
+    tree.folder(QStringLiteral("Web/Kunde"));
+    const auto below = [&tree](const QString& relative) {
+        return relative.isEmpty() ? QString() : tree.path(relative);
+    };
+    ChooserRig rig(false);
+    auto& [settings, picker, cycle, chooser] = rig;
+    settings.setText(LocalDir, below(localDir));
+    chooser.ChooseLocalFolder(nullptr);
+    QCOMPARE(picker.calls.size(), 1);
+    QCOMPARE(QDir::cleanPath(picker.calls[0].startFolder), QDir::cleanPath(below(start)));
+
+    // The real dialog opens there too.
+    const std::unique_ptr<QFileDialog> dialog =
+        DialogFolderPicker::MakeDialog(nullptr, LocalFolderChooser::Prompt(), chooser.StartFolder());
+    if (!start.isEmpty())
+        QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), QDir::cleanPath(below(start)));
 }
 
 QTEST_MAIN(TestLocalFolderChooser)
