@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace ladewart;
@@ -549,23 +550,20 @@ void TestPollCycle::fileAndFolderOfOneName()
             lines.append(verb + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
         return lines;
     };
-    const QStringList sent = commands(QStringLiteral("STOR|DELE"));
-    QCOMPARE(sent.size(), 1 + before.size() + after.size());
+    // A folder in the way of a file is removed once it is empty, and the store is sent again.
+    const QStringList sent = commands(QStringLiteral("STOR|DELE|RMD"));
     QCOMPARE(sent.first(), QStringLiteral("STOR a-vorher.htm"));
-    QStringList deleted = sent.mid(1, before.size());
-    QStringList stored = sent.mid(1 + before.size());
+    QStringList deleted = sent.filter(QRegularExpression(QStringLiteral("^DELE ")));
     deleted.sort();
-    stored.sort();
     QCOMPARE(deleted, names(QStringLiteral("DELE "), before));
-    QCOMPARE(stored, names(QStringLiteral("STOR "), after));
-    for (const QString& name : before) {
-        if (name.contains(QLatin1Char('/')))
-            QVERIFY(!QFile::exists(remoteFile(name)));
-    }
-    if (fileToFolder) {
-        QVERIFY(rig.logTexts().filter(QStringLiteral("[FEHLER")).isEmpty());
-        expectSameTree(rig);
-    }
+    const QStringList expectedStores = names(QStringLiteral("STOR "), after);
+    qsizetype firstStore = sent.size();
+    for (const QString& store : expectedStores)
+        firstStore = qMin(firstStore, sent.indexOf(store));
+    QVERIFY(firstStore < sent.size());
+    QVERIFY(sent.lastIndexOf(QRegularExpression(QStringLiteral("^DELE "))) < firstStore);
+    QVERIFY(rig.logTexts().filter(QStringLiteral("[FEHLER")).isEmpty());
+    expectSameTree(rig);
 }
 
 void TestPollCycle::oneLoginPerCycle()
