@@ -492,8 +492,8 @@ void TestPollCycle::twoLocalNamesForOneServerName()
     // The first in scan order holds the name; the other is passed over, and said so once.
     const QStringList scanned = rig.cycle().PreviousSnapshot().FilePaths;
     QCOMPARE(scanned.size(), 2);
-    const QString holder = scanned.at(0);
-    const QString other = scanned.at(1);
+    const QString& holder = scanned.at(0);
+    const QString& other = scanned.at(1);
     const QString skipped = QStringLiteral("Übersprungen (gleicher Name auf dem Server wie ") + holder +
                             QStringLiteral("): ") + other;
     QCOMPARE(commands(QStringLiteral("STOR")), QStringList{storeName});
