@@ -88,6 +88,8 @@ public:
     // The name a file has on the server while it is being stored under a temporary name.
     static QString temporaryName(const QString& remoteName);
     static bool isTemporaryName(const QString& name);
+    // False for a folder or name with a control character: no command ever names it.
+    static bool isSendable(QStringView text);
 
 private:
     struct State;

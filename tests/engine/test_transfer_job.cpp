@@ -66,8 +66,11 @@ private:
 
 void TestTransferJob::initTestCase()
 {
+    // A folder the user may not enter: a deletion there fails (one in a folder that is gone is done).
+    m_server.setQuirks({.refuseEnter = {QStringLiteral("gesperrt")}});
     QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
     QVERIFY(QDir().mkpath(m_server.localPath(SiteFolder + QStringLiteral("/sub"))));
+    QVERIFY(QDir().mkpath(m_server.localPath(QStringLiteral("/gesperrt"))));
 }
 
 void TestTransferJob::mapping_data()
@@ -385,18 +388,18 @@ void TestTransferJob::failure_data()
 
     const QStringList uploadCues{QStringLiteral("hit"), QStringLiteral("upl"), QStringLiteral("err")};
     const QStringList deleteCues{QStringLiteral("hit"), QStringLiteral("del"), QStringLiteral("err")};
-    const QString missing = QStringLiteral("FtpSetCurrentDirectory error code: 12003 Message: ");
+    const QString folder = QStringLiteral("FtpSetCurrentDirectory error code: 12003 Message: ");
     const QString login = QStringLiteral("InternetConnect error code: 12003 Message: ");
     for (const bool ignore : {false, true}) {
         const char* policy = ignore ? "ignored" : "stop";
         QTest::addRow("missing remote folder, %s", policy)
-            << ignore << "/fehlt" << FtpTestServer::password() << int(TransferKind::Upload) << missing
+            << ignore << "/fehlt" << FtpTestServer::password() << int(TransferKind::Upload) << folder
             << uploadCues;
         QTest::addRow("wrong password, %s", policy)
             << ignore << "/site"
             << "falsch" << int(TransferKind::Upload) << login << uploadCues;
-        QTest::addRow("deletion in a missing remote folder, %s", policy)
-            << ignore << "/fehlt" << FtpTestServer::password() << int(TransferKind::Delete) << missing
+        QTest::addRow("deletion in a remote folder that may not be entered, %s", policy)
+            << ignore << "/gesperrt" << FtpTestServer::password() << int(TransferKind::Delete) << folder
             << deleteCues;
     }
 }

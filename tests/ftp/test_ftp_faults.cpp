@@ -67,6 +67,8 @@ private slots:
     void folderInTheWayOfAFile();
     void deletedRemoteFolderIsMadeAgain_data();
     void deletedRemoteFolderIsMadeAgain();
+    void deletionInAFolderGoneIsDone_data();
+    void deletionInAFolderGoneIsDone();
     void stalledStoreIsTriedOnce();
     void passwordIsMaskedInReplies();
 
@@ -425,6 +427,52 @@ void TestFtpFaults::deletedRemoteFolderIsMadeAgain()
                                              {QStringLiteral("sub/c.htm"), "sub/c.htm"}}));
     else
         QVERIFY(!QFileInfo::exists(server.localPath(missing)));
+    QCOMPARE(Logins(server), 1);
+}
+
+void TestFtpFaults::deletionInAFolderGoneIsDone_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("removed"); // the folder removed on the server; empty: none
+    QTest::addColumn<bool>("done");
+    QTest::newRow("absolute, its folder gone") << "/web/site/sub"
+                                               << "/web/site/sub" << true;
+    QTest::newRow("absolute, the whole chain gone") << "/web/site/sub"
+                                                    << "/web" << true;
+    QTest::newRow("relative, the whole chain gone") << "web/site"
+                                                    << "web" << true;
+    QTest::newRow("a folder that may not be entered") << "/web/site/gesperrt"
+                                                      << "" << false;
+}
+
+void TestFtpFaults::deletionInAFolderGoneIsDone()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, removed);
+    QFETCH(bool, done);
+    FtpTestServer server;
+    server.setQuirks({.refuseEnter = {QStringLiteral("gesperrt")}});
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    QVERIFY(WriteFile(server.localPath(folder + QStringLiteral("/a.htm")), "a"));
+    QVERIFY(WriteFile(server.localPath(folder + QStringLiteral("/b.htm")), "b"));
+    FtpConnection connection;
+    connection.setEndpoint(endpoint(server));
+    // The connection stands in the folder, as in the middle of a cycle, when it goes.
+    if (done)
+        QVERIFY(connection.remove({folder, QStringLiteral("a.htm")}));
+    if (!removed.isEmpty())
+        QVERIFY(QDir(server.localPath(removed)).removeRecursively());
+
+    const FtpResult result = connection.remove({folder, QStringLiteral("b.htm")});
+    connection.close();
+    if (done) {
+        QVERIFY2(result, qPrintable(result.errorText()));
+        QCOMPARE(result.note, QStringLiteral("Die Datei war auf dem Server nicht mehr vorhanden."));
+    } else {
+        QVERIFY2(result.errorText().startsWith(folderError), qPrintable(result.errorText()));
+        QCOMPARE(server.files(folder),
+                 Tree({{QStringLiteral("a.htm"), "a"}, {QStringLiteral("b.htm"), "b"}}));
+    }
     QCOMPARE(Logins(server), 1);
 }
 
