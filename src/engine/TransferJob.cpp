@@ -116,6 +116,7 @@ FtpResult TransferJob::Run(const ChangeRecord& change)
     request.binary = change.mode == TransferMode::Binary;
     request.viaTemporaryName = m_settings.tempUpload();
     request.createFolders = m_settings.makeFolders();
+    request.configuredFolder = ConvertSlashes(m_settings.remoteDir(), int(SlashDirection::ToRemote));
     return m_connection.upload(request);
 }
 

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -467,6 +468,7 @@ struct FtpConnection::State
     QElapsedTimer sincePump;              // since the running transfer began or last let events in
     std::optional<FtpResult> unreachable; // the cycle's other jobs fail with this at once
     QString unentered;                    // the level the last enterFolder could not enter
+    QSet<QString> visited;                // folders entered since the endpoint was set
     bool lastReused = false;              // the last failed transfer ran on a connection held before
     bool dataConnectionFailed = false;    // a transfer of the running operation lost its data connection
     QByteArray lastVerb;                  // the last command of the last transfer
@@ -520,6 +522,7 @@ struct FtpConnection::State
         offersSize.reset();
         deleteBeforeRename = false;
         renameRefused = false;
+        visited.clear();
     }
 
     // The folder changes from where the connection is to target; none when that cannot be known.
@@ -594,10 +597,11 @@ struct FtpConnection::State
     FtpResult run(const Transfer& transfer);
     CURLcode perform();
     FtpResult changeTo(const QString& target, bool& entered);
-    FtpResult enterFolder(const QString& target, bool makeFolders);
+    FtpResult enterFolder(const QString& target, bool makeFolders, const QString& configured);
     // Nothing once in target; else the deletion's outcome.
     std::optional<FtpResult> enterForDeletion(const QString& target);
-    FtpResult walkTo(const QString& target, bool makeFolders);
+    FtpResult walkTo(const QString& target, bool makeFolders, const QString& configured);
+    bool wasIn(const QString& configured) const;
     FtpResult store(const FtpUpload& request, const QString& target);
     FtpResult storeSettlingRefusal(const FtpUpload& request, const QString& target);
     Renamed renameInto(const QString& temporary, const QString& name);
@@ -843,10 +847,12 @@ FtpResult FtpConnection::State::changeTo(const QString& target, bool& entered)
     if (!result)
         return result;
     entered = accepted(change);
-    if (entered)
+    if (entered) {
         folder = target;
-    else if (viaLoginFolder)
+        visited.insert(target);
+    } else if (viaLoginFolder) {
         folder = QString();
+    }
     return result;
 }
 
@@ -855,7 +861,7 @@ FtpResult FtpConnection::State::changeTo(const QString& target, bool& entered)
 // is a refusal.
 std::optional<FtpResult> FtpConnection::State::enterForDeletion(const QString& target)
 {
-    const FtpResult entered = enterFolder(target, false);
+    const FtpResult entered = enterFolder(target, false, {});
     if (entered)
         return std::nullopt;
     if (connected && !unentered.isEmpty() && !listed(unentered))
@@ -863,19 +869,27 @@ std::optional<FtpResult> FtpConnection::State::enterForDeletion(const QString& t
     return entered;
 }
 
-FtpResult FtpConnection::State::enterFolder(const QString& target, bool makeFolders)
+FtpResult FtpConnection::State::enterFolder(const QString& target, bool makeFolders,
+                                            const QString& configured)
 {
     unentered.clear();
     bool entered = false;
     const FtpResult result = changeTo(target, entered);
     if (!result || entered)
         return result;
-    return walkTo(target, makeFolders);
+    return walkTo(target, makeFolders, configured);
+}
+
+bool FtpConnection::State::wasIn(const QString& configured) const
+{
+    const QString below = configured.endsWith(QLatin1Char('/')) ? configured : configured + QLatin1Char('/');
+    return std::any_of(visited.cbegin(), visited.cend(),
+                       [&](const QString& seen) { return seen == configured || seen.startsWith(below); });
 }
 
 // Goes down to target one folder at a time from the root or the login folder, to name the first
 // one missing in the error, or to make it (after removing a file of its name) when wanted.
-FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
+FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders, const QString& configured)
 {
     const FtpResult refused = refusal(FtpStep::Folder);
     const QStringList levels = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -889,18 +903,22 @@ FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
         start << QStringLiteral("CWD ") + entryPath;
     else if (folder != QString())
         dropConnection(); // a new connection starts at the top
-    QList<QStringList> ways{{}};
-    if (makeFolders)
-        ways << QStringList{QStringLiteral("MKD ")}
-             << QStringList{QStringLiteral("DELE "), QStringLiteral("MKD ")};
+    const QList<QStringList> making{
+        {}, {QStringLiteral("MKD ")}, {QStringLiteral("DELE "), QStringLiteral("MKD ")}};
+    QString top = configured;
+    while (top.size() > 1 && top.endsWith(QLatin1Char('/')))
+        top.chop(1);
+    const bool configuredSeen = wasIn(top);
     QString reached = absolute ? QStringLiteral("/") : QString();
     for (const QString& level : levels) {
         reached +=
             (reached.isEmpty() || reached.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
             level;
+        const bool upToConfigured = top == reached || top.startsWith(reached + QLatin1Char('/'));
+        const bool makes = makeFolders && (!upToConfigured || configuredSeen);
         const QString enter = QStringLiteral("CWD ") + level;
         bool entered = false;
-        for (const QStringList& way : ways) {
+        for (const QStringList& way : making.mid(0, makes ? making.size() : 1)) {
             Transfer step = here(FtpStep::Folder, start);
             step.placed = start.isEmpty() && step.placed;
             for (const QString& verb : way)
@@ -918,17 +936,17 @@ FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
         if (!entered) {
             unentered = level;
             FtpResult missing = refusal(FtpStep::Folder);
-            missing.detail =
-                (makeFolders ? QStringLiteral("Der Ordner „%1“ fehlt auf dem Server und konnte nicht "
-                                              "angelegt werden.")
-                             : QStringLiteral("Der Ordner „%1“ fehlt auf dem Server oder kann nicht "
-                                              "geöffnet werden."))
-                    .arg(reached);
+            missing.detail = (makes ? QStringLiteral("Der Ordner „%1“ fehlt auf dem Server und konnte nicht "
+                                                     "angelegt werden.")
+                                    : QStringLiteral("Der Ordner „%1“ fehlt auf dem Server oder kann nicht "
+                                                     "geöffnet werden."))
+                                 .arg(reached);
             return missing;
         }
         folder = reached;
     }
     folder = target;
+    visited.insert(target);
     return {};
 }
 
@@ -987,7 +1005,8 @@ FtpResult FtpConnection::State::storeSettlingRefusal(const FtpUpload& request, c
     if (FtpResult changed = changeTo(request.remoteFolder, entered); !changed)
         return changed;
     if (!entered) {
-        if (FtpResult made = walkTo(request.remoteFolder, request.createFolders); !made)
+        if (FtpResult made = walkTo(request.remoteFolder, request.createFolders, request.configuredFolder);
+            !made)
             return made;
     } else if (target != request.remoteName || !done(FtpStep::Put, QStringLiteral("RMD ") + target)) {
         return result;
@@ -1136,7 +1155,9 @@ FtpResult FtpConnection::upload(const FtpUpload& request)
         // empty file there.
         if (FtpResult opened = UploadSource(request.localPath, !request.binary).open(); !opened)
             return opened;
-        if (FtpResult entered = s.enterFolder(request.remoteFolder, request.createFolders); !entered)
+        if (FtpResult entered =
+                s.enterFolder(request.remoteFolder, request.createFolders, request.configuredFolder);
+            !entered)
             return entered;
         // Nothing asked yet on this connection: what the server offers comes with the login.
         if (FtpResult asked = s.offersSize ? FtpResult() : s.run(s.here(FtpStep::Connect)); !asked)

@@ -383,45 +383,56 @@ void TestFtpFaults::deletedRemoteFolderIsMadeAgain_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("createFolders");
+    QTest::addColumn<bool>("wasThere");   // the connection has been in the folder before it went
     QTest::addColumn<QString>("missing"); // the first folder of the chain the error names
     for (const bool create : {true, false}) {
         const char* made = create ? "made again" : "named in the error";
-        QTest::addRow("absolute, %s", made) << "/web/site" << create << "/web";
-        QTest::addRow("relative, %s", made) << "web/site" << create << "web";
+        QTest::addRow("absolute, %s", made) << "/web/site" << create << true << "/web";
+        QTest::addRow("relative, %s", made) << "web/site" << create << true << "web";
     }
+    // A folder never seen may be a typo: making it would send the whole site elsewhere.
+    QTest::addRow("absolute, never there") << "/web/site" << true << false << "/web";
+    QTest::addRow("relative, never there") << "web/site" << true << false << "web";
 }
 
 void TestFtpFaults::deletedRemoteFolderIsMadeAgain()
 {
     QFETCH(QString, folder);
     QFETCH(bool, createFolders);
+    QFETCH(bool, wasThere);
     QFETCH(QString, missing);
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    QVERIFY(QDir().mkpath(server.localPath(folder)));
     FtpConnection connection;
     connection.setEndpoint(endpoint(server));
     const auto upload = [&](const QString& below) {
         FtpUpload request = uploadOf(folder + QLatin1Char('/') + below, below.toUtf8());
         request.createFolders = createFolders;
+        request.configuredFolder = folder;
         return connection.upload(request);
     };
-    QVERIFY(upload(QStringLiteral("a.htm")));
-    // Deleted on the server while monitoring runs: the whole chain is gone.
-    QVERIFY(QDir(server.localPath(missing)).removeRecursively());
+    if (wasThere) {
+        QVERIFY(QDir().mkpath(server.localPath(folder)));
+        QVERIFY(upload(QStringLiteral("a.htm")));
+        // Deleted on the server while monitoring runs: the whole chain is gone.
+        QVERIFY(QDir(server.localPath(missing)).removeRecursively());
+    }
 
+    const bool made = createFolders && wasThere;
     for (const QString& below : {QStringLiteral("b.htm"), QStringLiteral("sub/c.htm")}) {
         const FtpResult result = upload(below);
-        if (createFolders) {
+        if (made) {
             QVERIFY2(result, qPrintable(result.errorText()));
         } else {
             QVERIFY2(result.errorText().startsWith(folderError), qPrintable(result.errorText()));
-            QVERIFY2(result.errorText().contains(QStringLiteral("„") + missing + QStringLiteral("“")),
+            QVERIFY2(result.errorText().contains(QStringLiteral("„") + missing +
+                                                 QStringLiteral("“ fehlt auf "
+                                                                "dem Server oder")),
                      qPrintable(result.errorText()));
         }
     }
     connection.close();
-    if (createFolders)
+    if (made)
         QCOMPARE(server.files(folder), Tree({{QStringLiteral("b.htm"), "b.htm"},
                                              {QStringLiteral("sub/"), {}},
                                              {QStringLiteral("sub/c.htm"), "sub/c.htm"}}));
