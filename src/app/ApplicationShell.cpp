@@ -127,7 +127,6 @@ ApplicationShell::~ApplicationShell() = default;
 void ApplicationShell::start(const QStringList& arguments)
 {
     m_window->setWindowTitle(ProductTitle());
-    m_window->HideImage2();
     // LogFileName and DefaultDefinitionFile (with CurrentDefinitionFile) were fixed when the log
     // and the definition files were made.
     m_window->FillIntervalList(IntervalTexts());

@@ -210,24 +210,27 @@ QWidget* MainWindow::BuildPictures()
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 6, 0, 0);
-    const std::array<std::pair<const char*, QSize>, 3> pictures{{
-        {"brand-low", QSize(80, 80)},   // Image1
-        {"brand-alt", QSize(80, 80)},   // Image2
-        {"brand-tall", QSize(80, 260)}, // Image3
+    // Object names as users and tests know them: the tall picture on top, the low one below it.
+    struct PictureSpec
+    {
+        const char* objectName;
+        const char* picture;
+        QSize size;
+    };
+    const std::array<PictureSpec, 2> pictures{{
+        {"Image3", "brand-tall", QSize(80, 260)},
+        {"Image1", "brand-low", QSize(80, 80)},
     }};
     for (size_t i = 0; i < pictures.size(); ++i) {
         auto* image = new QLabel;
-        image->setObjectName(QStringLiteral("Image%1").arg(i + 1));
-        image->setPixmap(Picture(Text(pictures[i].first)).pixmap(pictures[i].second));
+        image->setObjectName(Text(pictures[i].objectName));
+        image->setPixmap(Picture(Text(pictures[i].picture)).pixmap(pictures[i].size));
         image->setCursor(Qt::PointingHandCursor);
         image->setToolTip(Text("Klicken Sie hier, um weitere Programme von Norvado Software kennenzulernen"));
         image->installEventFilter(this);
         m_images[i] = image;
+        layout->addWidget(image);
     }
-    // Image3 (tall) on top, Image1 below it; Image2 shares their place and is hidden at start.
-    layout->addWidget(m_images[2]);
-    layout->addWidget(m_images[1]);
-    layout->addWidget(m_images[0]);
     layout->addStretch(1);
     return column;
 }
@@ -512,11 +515,6 @@ void MainWindow::fitTo(const QRect& available)
     const QSize wanted(sizeHint().width() + roomyFields - m_boxes[ServerName]->minimumWidth(),
                        sizeHint().height());
     resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
-}
-
-void MainWindow::HideImage2()
-{
-    m_images[1]->hide();
 }
 
 QLineEdit* MainWindow::FtpTB(int index) const

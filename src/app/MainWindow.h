@@ -47,9 +47,6 @@ public:
     // no pictures and tighter rows where the full layout would not fit.
     void fitTo(const QRect& available);
 
-    // Image2 stays hidden for the whole run.
-    void HideImage2();
-
     QLineEdit* FtpTB(int index) const;
     QAction* toolbarButton(int position) const;
     QString statusBarText() const;
@@ -110,7 +107,7 @@ private:
     TrayIcon& m_tray;
     std::array<QLineEdit*, TextFieldCount> m_boxes{};
     std::array<QCheckBox*, SwitchCount> m_checks{};
-    std::array<QLabel*, 3> m_images{};
+    std::array<QLabel*, 2> m_images{};
     QComboBox* m_intervalList = nullptr;
     QComboBox* m_caseList = nullptr;
     QComboBox* m_tlsList = nullptr;

@@ -445,7 +445,6 @@ bool PollCycle::planDeletions(CyclePlan& plan)
     for (const FolderPair& pair : PairFolders(previous, m_current, m_compared, PairOrder::Previous)) {
         SnapshotIndex current(m_current.FilePaths, pair.currentBegin, pair.currentEnd);
         for (qsizetype j = pair.previousBegin; j < pair.previousEnd; ++j) {
-            m_pump.processEvents();
             m_pump.PumpEvents(0);
             if (m_abandon)
                 return false;

@@ -1,7 +1,6 @@
 #include "log/ActivityLog.h"
 
 #include "util/AppLocations.h"
-#include "util/PathHelpers.h"
 #include "util/ProductInfo.h"
 #include "util/SafeFiles.h"
 #include "util/TextHelpers.h"
@@ -58,9 +57,16 @@ QString ActivityLog::DefaultLogFileName(const QString& dataFolder)
 
 void ActivityLog::WriteLog(const QString& text)
 {
-    AppendToLogFile(DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') +
-                        EscapeControlCharacters(text),
-                    m_logFileName, false);
+    const QString stamp = DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ');
+    QByteArray bytes = (stamp + EscapeControlCharacters(text)).toLocal8Bit() + LineEnd();
+    // Lines lost earlier (a full disk, a file that could not be opened) are named before the next
+    // line that gets through, so a gap in the log never goes unnoticed.
+    if (m_lostLines > 0)
+        bytes.prepend((stamp + LostLinesText(m_lostLines)).toLocal8Bit() + LineEnd());
+    if (AppendWhole(m_logFileName, bytes))
+        m_lostLines = 0;
+    else
+        ++m_lostLines;
 }
 
 void ActivityLog::WriteStarted(const QString& definitionFile)
@@ -72,28 +78,6 @@ void ActivityLog::WriteStarted(const QString& definitionFile)
 void ActivityLog::WriteEnded()
 {
     WriteLog(ProductTitle() + QStringLiteral(" beendet."));
-}
-
-void ActivityLog::AppendToLogFile(const QString& line, const QString& fileName, bool suppress)
-{
-    if (!fileName.isEmpty())
-        m_rememberedPath = fileName.contains(NativeSeparator()) ? fileName : AppFolder() + fileName;
-    if (m_rememberedPath.isEmpty())
-        m_rememberedPath = AppFolder() + QStringLiteral("Application.log");
-    if (suppress)
-        return;
-    QByteArray bytes = line.toLocal8Bit() + LineEnd();
-    // Lines lost earlier (a full disk, a file that could not be opened) are named before the next
-    // line that gets through, so a gap in the log never goes unnoticed.
-    if (m_lostLines > 0)
-        bytes.prepend(
-            (DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + LostLinesText(m_lostLines))
-                .toLocal8Bit() +
-            LineEnd());
-    if (AppendWhole(m_rememberedPath, bytes))
-        m_lostLines = 0;
-    else
-        ++m_lostLines;
 }
 
 } // namespace ladewart

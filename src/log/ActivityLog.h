@@ -26,12 +26,8 @@ public:
     void WriteStarted(const QString& definitionFile);
     void WriteEnded();
 
-    // A name without a separator goes to the program folder; an empty one means the file used last.
-    void AppendToLogFile(const QString& line, const QString& fileName, bool suppress);
-
 private:
     QString m_logFileName;
-    QString m_rememberedPath;
     qint64 m_lostLines = 0; // lines that could not be written since the last one that could
 };
 

@@ -249,12 +249,6 @@ QString IniFile::ReadIniValue(const QString& section, const QString& key, const 
     return found.key >= 0 ? WithoutQuotes(found.value) : defaultValue;
 }
 
-bool IniFile::WriteIniValue(const QString& section, const QString& key, const QString& value,
-                            const QString& file)
-{
-    return WriteIniValues(section, {{key, value}}, file);
-}
-
 bool IniFile::WriteIniValues(const QString& section, const QList<std::pair<QString, QString>>& values,
                              const QString& file)
 {

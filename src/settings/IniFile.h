@@ -23,13 +23,11 @@ public:
     QString ReadIniValue(const QString& section, const QString& key, const QString& defaultValue,
                          const QString& file);
 
-    // Replaces the value of key in place, or adds the key at the end of its section, creating the
-    // section and the file when missing; same remembered-file rule. The file is replaced as a whole
-    // or not at all; a new file is readable by its owner only. False when nothing was written.
-    bool WriteIniValue(const QString& section, const QString& key, const QString& value, const QString& file);
-
-    // Several keys written one after the other as WriteIniValue would, but the file is replaced only
-    // once, so a record of several keys is never stored half old, half new.
+    // Replaces the value of each key in place, or adds the key at the end of its section, creating
+    // the section and the file when missing; same remembered-file rule. Later pairs win over earlier
+    // ones of the same key. The file is replaced once, as a whole or not at all, so a record of
+    // several keys is never stored half old, half new; a new file is readable by its owner only.
+    // False when nothing was written.
     bool WriteIniValues(const QString& section, const QList<std::pair<QString, QString>>& values,
                         const QString& file);
 

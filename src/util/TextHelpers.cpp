@@ -29,14 +29,6 @@ QString NthField(const QString& text, int n, const QString& separator, CompareMo
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
 }
 
-QString PickByIndex(int index, const QString& s0, const QString& s1, const QString& s2, const QString& s3,
-                    const QString& s4, const QString& s5, const QString& s6, const QString& s7,
-                    const QString& s8, const QString& s9)
-{
-    const std::array<const QString*, 10> texts{&s0, &s1, &s2, &s3, &s4, &s5, &s6, &s7, &s8, &s9};
-    return (index >= 0 && index < int(texts.size())) ? *texts[size_t(index)] : QString();
-}
-
 QString ChooseText(const QString& ifTrue, bool flag, const QString& ifFalse)
 {
     return flag ? ifTrue : ifFalse;

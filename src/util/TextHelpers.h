@@ -19,12 +19,6 @@ enum class CompareMode
 QString NthField(const QString& text, int n, const QString& separator,
                  CompareMode mode = CompareMode::Binary);
 
-// s[index] for 0..9, the empty text for any other index.
-QString PickByIndex(int index, const QString& s0, const QString& s1 = {}, const QString& s2 = {},
-                    const QString& s3 = {}, const QString& s4 = {}, const QString& s5 = {},
-                    const QString& s6 = {}, const QString& s7 = {}, const QString& s8 = {},
-                    const QString& s9 = {});
-
 QString ChooseText(const QString& ifTrue, bool flag, const QString& ifFalse);
 
 // Replaces %10 first, then %1 .. %9; an empty argument removes its placeholder.

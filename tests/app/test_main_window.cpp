@@ -259,11 +259,9 @@ void TestMainWindow::picturesOnTheLeft()
     rig->start({});
     QVERIFY(QTest::qWaitForWindowExposed(&rig->window()));
     auto* image1 = rig->window().findChild<QLabel*>(QStringLiteral("Image1"));
-    auto* image2 = rig->window().findChild<QLabel*>(QStringLiteral("Image2"));
     auto* image3 = rig->window().findChild<QLabel*>(QStringLiteral("Image3"));
-    QVERIFY(image1 && image2 && image3);
+    QVERIFY(image1 && image3);
     QVERIFY(image1->isVisible());
-    QVERIFY(!image2->isVisible());
     QVERIFY(image3->isVisible());
     // Image3 (tall) on top, Image1 below, both left of the frame.
     QVERIFY(image3->height() > image1->height());

@@ -234,8 +234,8 @@ void TestUnsavedChanges::trustedKeyIsSavedAtOnce()
     // other settings from a save.
     const QString keyOnly = rig.data.path(QStringLiteral("Schlüssel.ftplw"));
     IniFile ini;
-    QVERIFY(ini.WriteIniValue(QStringLiteral("Common"), QStringLiteral("TLSPin"),
-                              QStringLiteral("sha256//alt"), keyOnly));
+    QVERIFY(ini.WriteIniValues(QStringLiteral("Common"),
+                               {{QStringLiteral("TLSPin"), QStringLiteral("sha256//alt")}}, keyOnly));
     const QByteArray before = content(keyOnly);
     FileDialogs::enqueueFileName(keyOnly);
     rig->window().toolbarButton(2)->trigger();

@@ -123,9 +123,10 @@ void TestChangeNotifications::inPlaceWriteIsUploaded()
     QCOMPARE(commands().size(), 1);
     QVERIFY(commands().at(0).startsWith(QStringLiteral("STOR ")));
     QCOMPARE(FileContent(m_server.localPath(m_remote + QStringLiteral("/b/c/f1.htm"))), QByteArray("neu"));
-    // One folder listed, and only its three files compared in the delete phase.
+    // One folder listed, and only its three files looked at in each phase (one pump step per
+    // position), not the nine of the whole tree.
     QCOMPARE(listedSinceFill(rig), 1);
-    QCOMPARE(rig.pump.runs, 1 + 3 + 1); // after the listing, each position, after the upload
+    QCOMPARE(rig.pump.pumpCounter(), 2 * 3);
     expectWholeScan(rig);
 }
 

@@ -41,7 +41,6 @@ private slots:
     void entriesKeepTheirOrderAndText();
     void startAndEndLines();
     void failuresAreSwallowed();
-    void fileNameRules();
     void defaultLocationFollowsTheDataFolder();
     void controlCharactersCannotForgeALine();
     void fullDiskLeavesWholeLinesAndCountsTheLost_data();
@@ -114,26 +113,6 @@ void TestActivityLog::failuresAreSwallowed()
     if (QFileInfo(readOnly).isWritable())
         QSKIP("running with rights that ignore a read-only file (root)");
     QCOMPARE(ReadAll(readOnly), "fest" + LineEnd);
-}
-
-void TestActivityLog::fileNameRules()
-{
-    TempTree tree;
-    ActivityLog log(tree.path("main.txt"));
-
-    // An empty name means the file written last; suppress only remembers.
-    const QString other = tree.path("other.txt");
-    log.AppendToLogFile("merken", other, true);
-    QVERIFY(!QFile::exists(other));
-    log.AppendToLogFile("eins", QString(), false);
-    QCOMPARE(ReadAll(other), "eins" + LineEnd);
-
-    // A bare name goes to the program's folder.
-    const QString bare = "ladewart-test-" + QString::number(QCoreApplication::applicationPid()) + ".log";
-    log.AppendToLogFile("zwei", bare, false);
-    const QString inAppFolder = AppFolder() + bare;
-    QCOMPARE(ReadAll(inAppFolder), "zwei" + LineEnd);
-    QFile::remove(inAppFolder);
 }
 
 void TestActivityLog::defaultLocationFollowsTheDataFolder()

@@ -159,7 +159,7 @@ void TestIniFile::write()
     TempTree tree;
     const QString path = exists ? tree.file("a.ftplw", before) : tree.path("a.ftplw");
     IniFile ini;
-    QVERIFY(ini.WriteIniValue("Common", "K", value, path));
+    QVERIFY(ini.WriteIniValues("Common", {{"K", value}}, path));
     QCOMPARE(Content(path), after);
     QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", path), value);
 }
@@ -169,9 +169,9 @@ void TestIniFile::writingTheSameKeyAgainReplacesIt()
     TempTree tree;
     const QString path = tree.path("a.ftplw");
     IniFile ini;
-    QVERIFY(ini.WriteIniValue("Common", "V", "1.0", path));
-    QVERIFY(ini.WriteIniValue("Common", "FTP", "ABCD", path));
-    QVERIFY(ini.WriteIniValue("COMMON", "v", "2.0", path));
+    QVERIFY(ini.WriteIniValues("Common", {{"V", "1.0"}}, path));
+    QVERIFY(ini.WriteIniValues("Common", {{"FTP", "ABCD"}}, path));
+    QVERIFY(ini.WriteIniValues("COMMON", {{"v", "2.0"}}, path));
     QCOMPARE(Content(path), QByteArray("[Common]\r\nV=2.0\r\nFTP=ABCD\r\n"));
     QCOMPARE(QDir(tree.root()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.ftplw"});
 }
@@ -185,7 +185,7 @@ void TestIniFile::severalKeysAtOnceActLikeSingleWrites()
     const QString all = tree.file("zusammen.ftplw", before);
     IniFile ini;
     for (const auto& [key, value] : values)
-        QVERIFY(ini.WriteIniValue("Common", key, value, one));
+        QVERIFY(ini.WriteIniValues("Common", {{key, value}}, one));
     QVERIFY(ini.WriteIniValues("Common", values, all));
     QCOMPARE(Content(all), Content(one));
     QCOMPARE(Content(all), QByteArray("; Notiz\r\n[common]\r\nb=2\r\nA=4\r\nC=3\r\n\r\n[Andere]\r\nA=1\r\n"));
@@ -203,13 +203,13 @@ void TestIniFile::rememberedFile()
     const QString second = tree.file("second.ftplw", "[Common]\r\nK=zwei\r\n");
     IniFile ini;
     QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", QString()), QString("DEF"));
-    QVERIFY(!ini.WriteIniValue("Common", "K", "x", QString()));
+    QVERIFY(!ini.WriteIniValues("Common", {{"K", "x"}}, QString()));
 
     QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", first), QString("eins"));
     QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", QString()), QString("eins"));
-    QVERIFY(ini.WriteIniValue("Common", "K", "zwei", second));
+    QVERIFY(ini.WriteIniValues("Common", {{"K", "zwei"}}, second));
     QCOMPARE(ini.RememberedFile(), second);
-    QVERIFY(ini.WriteIniValue("Common", "K", "drei", QString()));
+    QVERIFY(ini.WriteIniValues("Common", {{"K", "drei"}}, QString()));
     QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", second), QString("drei"));
     QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", first), QString("eins"));
 }
@@ -222,8 +222,8 @@ void TestIniFile::longValueReadsBackWhole()
     for (int i = 0; i < 100000; ++i)
         value += QLatin1Char("0123456789ABCDEF"[i % 16]);
     IniFile ini;
-    QVERIFY(ini.WriteIniValue("Common", "FTP", value, path));
-    QVERIFY(ini.WriteIniValue("Common", "Intervall", "4", path));
+    QVERIFY(ini.WriteIniValues("Common", {{"FTP", value}}, path));
+    QVERIFY(ini.WriteIniValues("Common", {{"Intervall", "4"}}, path));
     QCOMPARE(ini.ReadIniValue("Common", "FTP", QString(), path), value);
     QCOMPARE(ini.ReadIniValue("Common", "Intervall", QString(), path), QString("4"));
 }
@@ -239,7 +239,7 @@ void TestIniFile::randomBytesSurviveAWrite()
     const QString path = tree.file("noise.ftplw", noise);
     IniFile ini;
     QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", path), QString("DEF"));
-    QVERIFY(ini.WriteIniValue("Common", "K", "1", path));
+    QVERIFY(ini.WriteIniValues("Common", {{"K", "1"}}, path));
     const bool ended = noise.endsWith('\n') || noise.endsWith('\r');
     QCOMPARE(Content(path), noise + (ended ? "" : "\r\n") + "\r\n[Common]\r\nK=1\r\n");
     QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", path), QString("1"));
@@ -250,7 +250,7 @@ void TestIniFile::newFileIsReadableByItsOwnerOnly()
     TempTree tree;
     const QString path = tree.path("a.ftplw");
     IniFile ini;
-    QVERIFY(ini.WriteIniValue("Common", "FTP", "ABCD", path));
+    QVERIFY(ini.WriteIniValues("Common", {{"FTP", "ABCD"}}, path));
     const QFileDevice::Permissions others =
         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
@@ -268,7 +268,7 @@ void TestIniFile::existingFileKeepsItsPermissions()
                                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QVERIFY(QFile::setPermissions(path, shared));
     IniFile ini;
-    QVERIFY(ini.WriteIniValue("Common", "K", "1", path));
+    QVERIFY(ini.WriteIniValues("Common", {{"K", "1"}}, path));
     QCOMPARE(QFileInfo(path).permissions(), shared);
 }
 
@@ -286,7 +286,7 @@ void TestIniFile::failedWriteLeavesTheOldFileWhole()
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     IniFile ini;
-    const bool written = ini.WriteIniValue("Common", "FTP", QString(100000, QLatin1Char('A')), path);
+    const bool written = ini.WriteIniValues("Common", {{"FTP", QString(100000, QLatin1Char('A'))}}, path);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -303,7 +303,7 @@ void TestIniFile::writeIntoMissingFolderFailsQuietly()
     TempTree tree;
     const QString path = tree.path("fehlt/a.ftplw");
     IniFile ini;
-    QVERIFY(!ini.WriteIniValue("Common", "K", "1", path));
+    QVERIFY(!ini.WriteIniValues("Common", {{"K", "1"}}, path));
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(ini.RememberedFile(), path);
 }
@@ -319,7 +319,7 @@ void TestIniFile::readOnlyFileIsNotReplaced()
     const QString path = tree.file("a.ftplw", before);
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser));
     IniFile ini;
-    QVERIFY(!ini.WriteIniValue("Common", "K", "2", path));
+    QVERIFY(!ini.WriteIniValues("Common", {{"K", "2"}}, path));
     QCOMPARE(Content(path), before);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

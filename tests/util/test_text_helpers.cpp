@@ -13,7 +13,7 @@ private slots:
     void clampOrDefault();
     void nthField_data();
     void nthField();
-    void pickByIndex();
+    void chooseText();
     void fillPlaceholders_data();
     void fillPlaceholders();
     void decodeEscapes_data();
@@ -84,12 +84,8 @@ void TestTextHelpers::nthField()
     QCOMPARE(NthField(text, n, separator, CompareMode(mode)), expected);
 }
 
-void TestTextHelpers::pickByIndex()
+void TestTextHelpers::chooseText()
 {
-    QCOMPARE(PickByIndex(0, "a", "b"), QString("a"));
-    QCOMPARE(PickByIndex(9, "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"), QString("9"));
-    QCOMPARE(PickByIndex(10, "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"), QString());
-    QCOMPARE(PickByIndex(-1, "0", "1"), QString());
     QCOMPARE(ChooseText("ja", true, "nein"), QString("ja"));
     QCOMPARE(ChooseText("ja", false, "nein"), QString("nein"));
 }
