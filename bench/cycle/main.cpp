@@ -51,7 +51,7 @@ bool Compare(EngineRig& rig, const QString& title, QTextStream& out)
     for (int i = 0; i < Repetitions; ++i) {
         QElapsedTimer timer;
         timer.start();
-        scansOk = ScanDirExtSpecial(snapshot, rig.watchedRoot(), false, rig.pump).ok && scansOk;
+        scansOk = scanFolderTree(snapshot, rig.watchedRoot(), false, rig.pump).ok && scansOk;
         scanMs.push_back(Milliseconds(timer));
         timer.restart();
         rig.cycle().PollFileSystem();

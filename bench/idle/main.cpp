@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     bool ok = true;
     int round = 0;
     for (int i = 0; i < Repetitions; ++i) {
-        scanMs.push_back(CpuOf([&] { ok = ScanDirExtSpecial(snapshot, root, false, rig.pump).ok && ok; }));
+        scanMs.push_back(CpuOf([&] { ok = scanFolderTree(snapshot, root, false, rig.pump).ok && ok; }));
         idleMs.push_back(CpuOf([&] { rig.cycle().PollFileSystem(); }));
         ok = Change(changing, ++round) && ok;
         changeMs.push_back(CpuOf([&] { rig.cycle().PollFileSystem(); }));
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     std::vector<double> keptMs;
     for (int i = 0; i < Repetitions; ++i) {
         // A scan in between, as above, so that both kinds of tick meet the same caches.
-        scanMs.push_back(CpuOf([&] { ok = ScanDirExtSpecial(snapshot, root, false, rig.pump).ok && ok; }));
+        scanMs.push_back(CpuOf([&] { ok = scanFolderTree(snapshot, root, false, rig.pump).ok && ok; }));
         ok = Change(changing, ++round) && ok;
         keptMs.push_back(CpuOf([&] { rig.cycle().PollFileSystem(); }));
     }

@@ -1,4 +1,4 @@
-// Times ScanDirExtSpecial against `find -printf` on the same warm tree of 100,000 files.
+// Times scanFolderTree against `find -printf` on the same warm tree of 100,000 files.
 #include "engine/FolderScanner.h"
 #include "util/EventPump.h"
 
@@ -92,8 +92,7 @@ int main(int argc, char** argv)
     QtEventPump pump;
     FolderSnapshot snapshot;
     bool scanOk = true;
-    const Timing ours =
-        Measure([&] { scanOk = ScanDirExtSpecial(snapshot, root, false, pump).ok && scanOk; });
+    const Timing ours = Measure([&] { scanOk = scanFolderTree(snapshot, root, false, pump).ok && scanOk; });
 
     int findExit = 0;
     const Timing find = Measure([&] {
@@ -115,7 +114,7 @@ int main(int argc, char** argv)
     out << "Dateien: " << snapshot.size() << ", Ordner: " << GroupCount * (FoldersPerGroup + 1)
         << ", Wiederholungen: " << Repetitions << Qt::endl;
     out << Qt::fixed << qSetRealNumberPrecision(1);
-    out << "ScanDirExtSpecial: bester " << ours.best << " ms, Median " << ours.median << " ms" << Qt::endl;
+    out << "scanFolderTree: bester " << ours.best << " ms, Median " << ours.median << " ms" << Qt::endl;
     out << "find -printf:      bester " << find.best << " ms, Median " << find.median << " ms" << Qt::endl;
     out << qSetRealNumberPrecision(2);
     out << "Verhaeltnis unser/find: bester " << ours.best / find.best << ", Median "

@@ -47,11 +47,11 @@ QString HelpLinks::ProductPageAddress()
 QString HelpLinks::UpdateSearchAddress()
 {
     return FormatMessageText(MakerSiteAddress + QStringLiteral("/?find_update&app=%1&ver=%2&win=%3"),
-                             ProductWord(), VersionText(1), WindowsVersionText())
+                             ProductWord(), VersionText(1), systemVersionText())
         .toLower();
 }
 
-QString HelpLinks::WindowsVersionText()
+QString HelpLinks::systemVersionText()
 {
 #ifdef Q_OS_WIN
     const QOperatingSystemVersion os = QOperatingSystemVersion::current();

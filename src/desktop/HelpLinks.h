@@ -29,8 +29,9 @@ public:
     static QString ProductPageAddress();
     // The site address with the update query (program, its version, the system's version), in lower case.
     static QString UpdateSearchAddress();
-    // major.minor.build of the running system, in decimal.
-    static QString WindowsVersionText();
+    // major.minor.build of the running system, in decimal: Windows' own version there, the kernel
+    // release elsewhere.
+    static QString systemVersionText();
 
     // Opens a file (absolute path) or an address with the desktop's default program.
     bool ShellOpen(const QString& target) const;

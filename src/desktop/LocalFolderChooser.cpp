@@ -56,7 +56,7 @@ void LocalFolderChooser::chooseNow(QWidget* owner)
     const QString folder = m_picker.PickFolder(owner, Prompt(), StartFolder());
     // Goes through the live store like typing, so the window marks the field as changed.
     if (!folder.isEmpty())
-        m_settings.setText(LocalDir, WithTrailingBackslash(folder));
+        m_settings.setText(LocalDir, withTrailingSeparator(folder));
     // Switching back on primes a fresh snapshot of the (possibly new) folder.
     m_settings.setSwitch(Switch::Watch, wasWatching);
 }

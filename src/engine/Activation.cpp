@@ -76,9 +76,9 @@ void Activation::Activate()
     m_ui.showMainWindow();
     m_ui.showMessage(
         MessageIcon::Information,
-        DecodeEscapes(QStringLiteral("Vor einer Aktivierung müssen Sie zunächst \\n(a) Angaben über "
-                                     "den FTP-Server machen und \\n(b) das zu überwachende lokale "
-                                     "Verzeichnis festlegen.")));
+        decodeMessageEscapes(QStringLiteral("Vor einer Aktivierung müssen Sie zunächst \\n(a) Angaben über "
+                                            "den FTP-Server machen und \\n(b) das zu überwachende lokale "
+                                            "Verzeichnis festlegen.")));
 }
 
 void Activation::SetWatchActive(bool quiet)

@@ -296,15 +296,15 @@ bool IsDirectChild(const QString& folder, const QString& parent)
 
 } // namespace
 
-ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolder, bool excludeSubfolders,
-                             EventPump& pump, const BeforeListing& beforeListing)
+ScanResult scanFolderTree(FolderSnapshot& snapshot, const QString& startFolder, bool excludeSubfolders,
+                          EventPump& pump, const BeforeListing& beforeListing)
 {
     snapshot.clear();
     // An empty start folder would otherwise become the file system's root.
     if (startFolder.isEmpty())
         return Failure(startFolder, ENOENT);
     ScanResult result;
-    if (!ScanInto(snapshot, MakePending(WithTrailingBackslash(startFolder), true), excludeSubfolders, pump,
+    if (!ScanInto(snapshot, MakePending(withTrailingSeparator(startFolder), true), excludeSubfolders, pump,
                   beforeListing, result))
         snapshot.clear();
     return result;
@@ -314,7 +314,7 @@ ScanResult RescanFolders(FolderSnapshot& snapshot, const QString& startFolder, c
                          bool excludeSubfolders, EventPump& pump, QStringList& touched,
                          const BeforeListing& beforeListing)
 {
-    const QString start = WithTrailingBackslash(startFolder);
+    const QString start = withTrailingSeparator(startFolder);
     QStringList ordered = dirty;
     // Outer folders first: listing one again may replace the subtree holding the next.
     std::sort(ordered.begin(), ordered.end(),

@@ -57,8 +57,8 @@ struct ScanResult
 // unreadable and left without files; the rest of the tree is scanned. Entries that vanish between
 // listing and query are skipped, as are links that lead nowhere. Links to
 // folders are not entered.
-ScanResult ScanDirExtSpecial(FolderSnapshot& snapshot, const QString& startFolder, bool excludeSubfolders,
-                             EventPump& pump, const BeforeListing& beforeListing = {});
+ScanResult scanFolderTree(FolderSnapshot& snapshot, const QString& startFolder, bool excludeSubfolders,
+                          EventPump& pump, const BeforeListing& beforeListing = {});
 
 // Lists the folders named in dirty again and puts them in their places in snapshot (a scan of
 // startFolder with the same setting), so that it becomes what a whole new scan would give,

@@ -273,8 +273,8 @@ bool PollCycle::ScanWhole(FolderSnapshot& snapshot)
 {
     m_notifications.beginWholeScan();
     const ScanResult result =
-        ScanDirExtSpecial(snapshot, m_settings.watchedFolder(), m_settings.noSubDir(), m_pump,
-                          [this](const QString& folder) { WatchAndCount(folder); });
+        scanFolderTree(snapshot, m_settings.watchedFolder(), m_settings.noSubDir(), m_pump,
+                       [this](const QString& folder) { WatchAndCount(folder); });
     ReportWatchLimit();
     if (!ScanSucceeded(result))
         return false;
@@ -507,7 +507,7 @@ bool PollCycle::addStep(QList<Step>& steps, const QString& path, TransferKind ki
     // A name with a control character never reached the server: the scan leaves such names out now,
     // but the state file of an earlier version may hold one.
     const bool sendable = FtpConnection::isSendable(QStringView(path).mid(m_settings.watchedFolder().size()));
-    if (mode && sendable && IsNotIgnored(m_settings, path)) {
+    if (mode && sendable && !isIgnored(m_settings, path)) {
         ChangeRecord change = m_job.DescribeChange(path, kind, *mode);
         // A watched folder that a server serves back holds our temporary names for a moment.
         if (!FtpConnection::isTemporaryName(change.target.remoteName)) {

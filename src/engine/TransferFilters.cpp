@@ -38,11 +38,11 @@ std::optional<TransferMode> IsKnownFileType(const WatchSettings& settings, const
     return std::nullopt;
 }
 
-bool IsNotIgnored(const WatchSettings& settings, const QString& path)
+bool isIgnored(const WatchSettings& settings, const QString& path)
 {
     const QStringList items = Items(settings.ignorePatterns());
     if (items.isEmpty())
-        return true;
+        return false;
     // Only the part below the watched folder counts, with its leading separator: a watched folder
     // that itself lies below /tmp or ~/Templates must not pass over every file in it.
     const QString watched = settings.watchedFolder();
@@ -54,9 +54,9 @@ bool IsNotIgnored(const WatchSettings& settings, const QString& path)
     const QString normalizedPath = ConvertSlashes(below, int(SlashDirection::ToRemote));
     for (const QString& item : items) {
         if (normalizedPath.contains(ConvertSlashes(item, int(SlashDirection::ToRemote)), Qt::CaseInsensitive))
-            return false;
+            return true;
     }
-    return true;
+    return false;
 }
 
 } // namespace ladewart

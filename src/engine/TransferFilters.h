@@ -15,8 +15,8 @@ class WatchSettings;
 // Binary for an item of the binary types; nothing when it ends with neither.
 [[nodiscard]] std::optional<TransferMode> IsKnownFileType(const WatchSettings& settings, const QString& path);
 
-// False when an ignore pattern occurs in the part of path below the watched folder, its leading
+// True when an ignore pattern occurs in the part of path below the watched folder, its leading
 // separator included ("\" and "/" count alike); a path outside the watched folder counts whole.
-bool IsNotIgnored(const WatchSettings& settings, const QString& path);
+[[nodiscard]] bool isIgnored(const WatchSettings& settings, const QString& path);
 
 } // namespace ladewart

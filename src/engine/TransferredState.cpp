@@ -10,7 +10,7 @@ namespace ladewart {
 
 QString StateFolder(const QString& dataFolder)
 {
-    return WithTrailingBackslash(dataFolder) + QStringLiteral("zustand") + NativeSeparator();
+    return withTrailingSeparator(dataFolder) + QStringLiteral("zustand") + NativeSeparator();
 }
 
 QString StateFileFor(const QString& definitionFile, const QString& folder)
@@ -18,7 +18,7 @@ QString StateFileFor(const QString& definitionFile, const QString& folder)
     const QString full = QDir::toNativeSeparators(QFileInfo(definitionFile).absoluteFilePath());
     const QByteArray hash =
         QCryptographicHash::hash(full.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return WithTrailingBackslash(folder) + QFileInfo(full).completeBaseName() + QLatin1Char('-') +
+    return withTrailingSeparator(folder) + QFileInfo(full).completeBaseName() + QLatin1Char('-') +
            QString::fromLatin1(hash) + QStringLiteral(".zustand");
 }
 

@@ -34,7 +34,7 @@ QString TidyRemoteDir(const QString& text)
 
 QString TidyLocalDir(const QString& text)
 {
-    return TrimBlanks(WithTrailingBackslash(ConvertSlashes(text, int(SlashDirection::ToLocal))));
+    return TrimBlanks(withTrailingSeparator(ConvertSlashes(text, int(SlashDirection::ToLocal))));
 }
 
 QString TidyTextTypes(const QString& text)

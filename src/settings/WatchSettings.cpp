@@ -71,7 +71,7 @@ QString WatchSettings::watchedFolder() const
     const QChar separator = NativeSeparator();
     while (folder.size() > 1 && folder.endsWith(separator) && folder.at(folder.size() - 2) == separator)
         folder.chop(1);
-    return WithTrailingBackslash(folder);
+    return withTrailingSeparator(folder);
 }
 
 bool WatchSettings::hasRelativeLocalDir() const

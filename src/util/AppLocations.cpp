@@ -30,12 +30,12 @@ QString DataFolder()
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                             QStringLiteral("/ftp-ladewart");
     QDir().mkpath(perUser);
-    return WithTrailingBackslash(QDir::toNativeSeparators(perUser));
+    return withTrailingSeparator(QDir::toNativeSeparators(perUser));
 }
 
 QString ResourceFolder()
 {
-    return IsInstalled() ? WithTrailingBackslash(QDir::toNativeSeparators(InstalledResourceFolder()))
+    return IsInstalled() ? withTrailingSeparator(QDir::toNativeSeparators(InstalledResourceFolder()))
                          : AppFolder();
 }
 

@@ -28,14 +28,14 @@ void SplitPath(const QString& path, QString& folder, QString& name)
     name = path.mid(at + 1);
 }
 
-QString WithTrailingBackslash(const QString& path)
+QString withTrailingSeparator(const QString& path)
 {
     return path.endsWith(NativeSeparator()) ? path : path + NativeSeparator();
 }
 
 QString AppFolder()
 {
-    return WithTrailingBackslash(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+    return withTrailingSeparator(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
 }
 
 QString ConvertSlashes(const QString& path, int direction)

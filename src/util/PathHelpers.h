@@ -13,7 +13,7 @@ QChar NativeSeparator();
 void SplitPath(const QString& path, QString& folder, QString& name);
 
 // path followed by the native separator unless it already ends with one; "" gives the separator alone.
-QString WithTrailingBackslash(const QString& path);
+QString withTrailingSeparator(const QString& path);
 
 // The folder holding the program's executable, with a trailing separator.
 QString AppFolder();

@@ -51,10 +51,10 @@ QString FormatMessageText(const QString& templ, const QString& a1, const QString
                           const QString& a4, const QString& a5, const QString& a6, const QString& a7,
                           const QString& a8, const QString& a9, const QString& a10)
 {
-    return DecodeEscapes(FillPlaceholders(templ, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10));
+    return decodeMessageEscapes(FillPlaceholders(templ, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10));
 }
 
-QString DecodeEscapes(const QString& text)
+QString decodeMessageEscapes(const QString& text)
 {
     QString result;
     result.reserve(text.size());

@@ -27,14 +27,16 @@ QString FillPlaceholders(const QString& templ, const QString& a1 = {}, const QSt
                          const QString& a6 = {}, const QString& a7 = {}, const QString& a8 = {},
                          const QString& a9 = {}, const QString& a10 = {});
 
-// DecodeEscapes(FillPlaceholders(...)): values inserted are decoded too.
+// decodeMessageEscapes(FillPlaceholders(...)): values inserted are decoded too.
 QString FormatMessageText(const QString& templ, const QString& a1 = {}, const QString& a2 = {},
                           const QString& a3 = {}, const QString& a4 = {}, const QString& a5 = {},
                           const QString& a6 = {}, const QString& a7 = {}, const QString& a8 = {},
                           const QString& a9 = {}, const QString& a10 = {});
 
-// \t tab, \n carriage return, \l line feed, \h double quote, \x -> x; a lone trailing backslash is dropped.
-QString DecodeEscapes(const QString& text);
+// The escapes of the program's own message texts, which break lines the Windows way and so differ
+// from C's: \n is a carriage return (a message's line break), \l a line feed, \t a tab, \h a double
+// quote, \x any other character itself (either case); a lone trailing backslash is dropped.
+QString decodeMessageEscapes(const QString& text);
 
 // Upper-case hex digits of value (two's complement for negatives), zero-padded to width, never cut.
 QString HexPadded(qint32 value, int width);

@@ -192,7 +192,7 @@ void TestHelpLinks::updateSearchIsLowerCaseWithValuesAsTheyAre()
             .arg(version.major)
             .arg(version.minor)
             .arg(version.revision)
-            .arg(HelpLinks::WindowsVersionText());
+            .arg(HelpLinks::systemVersionText());
 
     links().OpenUpdateSearch();
 
@@ -254,7 +254,7 @@ void TestHelpLinks::openFailureNamesThePathAndOffersToCopyIt()
 
 void TestHelpLinks::systemVersionIsMajorMinorBuild()
 {
-    const QString text = HelpLinks::WindowsVersionText();
+    const QString text = HelpLinks::systemVersionText();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(text).hasMatch(),
              qPrintable(text));
 

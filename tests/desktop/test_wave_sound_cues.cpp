@@ -157,7 +157,7 @@ void TestWaveSoundCues::soundsOnPlaysTheCueFile()
     RecordingPlayer player;
     CountingPump pump;
     TempTree tree;
-    const QString folder = WithTrailingBackslash(tree.folder(QStringLiteral("share dir")));
+    const QString folder = withTrailingSeparator(tree.folder(QStringLiteral("share dir")));
     tree.file(QStringLiteral("share dir/") + fileName, ToneWave());
     WaveSoundCues cues(settings, player, pump, folder);
 

@@ -55,7 +55,7 @@ private:
     {
         FolderSnapshot whole;
         NoCountPump pump;
-        QVERIFY(ScanDirExtSpecial(whole, rig.watchedRoot(), false, pump).ok);
+        QVERIFY(scanFolderTree(whole, rig.watchedRoot(), false, pump).ok);
         QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, whole.FilePaths);
         QCOMPARE(rig.cycle().PreviousSnapshot().FileTimes, whole.FileTimes);
     }

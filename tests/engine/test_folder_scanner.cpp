@@ -212,7 +212,7 @@ void TestFolderScanner::orderOfTheExample()
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, root, false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, root, false, pump).ok);
     QCOMPARE(snapshot.FilePaths, expected);
     QCOMPARE(snapshot.FileTimes.size(), snapshot.FilePaths.size());
 }
@@ -236,7 +236,7 @@ void TestFolderScanner::orderFollowsListingOnDeeperTree()
 
     FolderSnapshot snapshot;
     RecordingPump pump(snapshot, WithoutTrailingSeparator(tree.root()));
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(snapshot.FilePaths, expected);
     QCOMPARE(snapshot.size(), 6 * folders.size());
     // One pump per folder, each after that folder's files are in and its listing is closed.
@@ -252,9 +252,9 @@ void TestFolderScanner::trailingSeparatorMakesNoDifference()
     NoEventPump pump;
 
     FolderSnapshot withSeparator;
-    QVERIFY(ScanDirExtSpecial(withSeparator, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(withSeparator, tree.root(), false, pump).ok);
     FolderSnapshot withoutSeparator;
-    QVERIFY(ScanDirExtSpecial(withoutSeparator, WithoutTrailingSeparator(tree.root()), false, pump).ok);
+    QVERIFY(scanFolderTree(withoutSeparator, WithoutTrailingSeparator(tree.root()), false, pump).ok);
 
     QCOMPARE(withoutSeparator.FilePaths, withSeparator.FilePaths);
     QCOMPARE(withoutSeparator.FileTimes, withSeparator.FileTimes);
@@ -271,7 +271,7 @@ void TestFolderScanner::emptyFolder()
     snapshot.FileTimes << 1;
     RecordingPump pump(snapshot, WithoutTrailingSeparator(tree.root()));
 
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QVERIFY(snapshot.FilePaths.isEmpty());
     QVERIFY(snapshot.FileTimes.isEmpty());
     QCOMPARE(pump.sizes(), QList<qsizetype>{0});
@@ -284,7 +284,7 @@ void TestFolderScanner::onlySubfolders()
     const QString b = tree.file(QStringLiteral("zwei/drei/b.htm"));
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(QSet<QString>(snapshot.FilePaths.begin(), snapshot.FilePaths.end()), QSet<QString>({a, b}));
 }
 
@@ -295,7 +295,7 @@ void TestFolderScanner::hiddenEntriesAreListed()
     const QString inHiddenFolder = tree.file(QStringLiteral(".verborgen/a.htm"));
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QVERIFY(snapshot.FilePaths.contains(hiddenFile));
     QVERIFY(snapshot.FilePaths.contains(inHiddenFolder));
     QCOMPARE(snapshot.size(), 2);
@@ -309,7 +309,7 @@ void TestFolderScanner::excludeSubfolders()
     tree.file(QStringLiteral("sub/tiefer/ganz.htm"));
     FolderSnapshot snapshot;
     RecordingPump pump(snapshot, WithoutTrailingSeparator(tree.root()));
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), true, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), true, pump).ok);
     QCOMPARE(snapshot.FilePaths, QStringList{top});
     // Only the start folder was listed.
     QCOMPARE(pump.sizes(), QList<qsizetype>{1});
@@ -325,17 +325,17 @@ void TestFolderScanner::timesAreModificationTimes()
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(snapshot.FileTimes.size(), 2);
     QCOMPARE(snapshot.FileTimes.at(snapshot.FilePaths.indexOf(a)), Q_INT64_C(981158400123456789));
     QCOMPARE(snapshot.FileTimes.at(snapshot.FilePaths.indexOf(b)), Q_INT64_C(1700000000000000000));
 
     // An unchanged tree scans equal; a touched file does not.
     FolderSnapshot again;
-    QVERIFY(ScanDirExtSpecial(again, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(again, tree.root(), false, pump).ok);
     QCOMPARE(again.FileTimes, snapshot.FileTimes);
     QVERIFY(SetTime(b, 1700000000, 1));
-    QVERIFY(ScanDirExtSpecial(again, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(again, tree.root(), false, pump).ok);
     QCOMPARE(again.FileTimes.at(again.FilePaths.indexOf(b)), Q_INT64_C(1700000000000000001));
 }
 
@@ -346,7 +346,7 @@ void TestFolderScanner::namesAreKeptAsListed()
     const QString blanks = tree.file(QStringLiteral("mit  zwei Blanks/ä.htm"));
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(QSet<QString>(snapshot.FilePaths.begin(), snapshot.FilePaths.end()),
              QSet<QString>({umlauts, blanks}));
     for (const QString& path : std::as_const(snapshot.FilePaths))
@@ -362,7 +362,7 @@ void TestFolderScanner::namesWithQuestionMarkAreOrdinary()
     const QString plain = tree.file(QStringLiteral("ab.htm"));
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(QSet<QString>(snapshot.FilePaths.cbegin(), snapshot.FilePaths.cend()),
              QSet<QString>({question, inside, plain}));
     QCOMPARE(snapshot.FilePaths.last(), inside); // the subfolder after the folder's own files
@@ -382,7 +382,7 @@ void TestFolderScanner::undecodableNamesAreSkipped()
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    const ScanResult result = scanFolderTree(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QCOMPARE(snapshot.FilePaths, QStringList({plain, below}));
     // Said, so the caller can tell: the file of the watched folder, then the folder below.
@@ -401,7 +401,7 @@ void TestFolderScanner::undecodableNamesAreSkipped()
         RescanFolders(snapshot, tree.root(), {tree.path(QStringLiteral("sub")) + '/'}, false, pump, touched);
     QCOMPARE(again.undecodable.size(), 1);
     QCOMPARE(again.undecodable[0].name, QByteArray("ordner\xe4"));
-    const ScanResult flat = ScanDirExtSpecial(snapshot, tree.root(), true, pump);
+    const ScanResult flat = scanFolderTree(snapshot, tree.root(), true, pump);
     QCOMPARE(flat.undecodable.size(), 1);
     QVERIFY(!flat.undecodable[0].isFolder);
 }
@@ -421,7 +421,7 @@ void TestFolderScanner::namesWithControlCharactersAreSkipped()
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    const ScanResult result = scanFolderTree(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QVERIFY(result.unreadable.isEmpty());
     QCOMPARE(snapshot.FilePaths, QStringList({plain, below}));
@@ -460,7 +460,7 @@ void TestFolderScanner::entriesGoneBeforeTheirQueryAreSkipped()
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    const ScanResult result = scanFolderTree(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QCOMPARE(QSet<QString>(snapshot.FilePaths.begin(), snapshot.FilePaths.end()),
              QSet<QString>({before, after}));
@@ -473,7 +473,7 @@ void TestFolderScanner::specialFilesAreSkipped()
     QCOMPARE(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("rohr.htm"))).constData(), 0600), 0);
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(snapshot.FilePaths, QStringList{plain});
 }
 
@@ -489,7 +489,7 @@ void TestFolderScanner::linkToFileCountsWithTargetTime()
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(snapshot.FilePaths, QStringList{link});
     QCOMPARE(snapshot.FileTimes, QList<qint64>{Q_INT64_C(1000000000000000500)});
 }
@@ -504,7 +504,7 @@ void TestFolderScanner::linkToFolderIsNotEntered()
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(snapshot.FilePaths, QStringList{inside});
 }
 
@@ -518,7 +518,7 @@ void TestFolderScanner::startFolderMayBeALink()
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, link, false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, link, false, pump).ok);
     QCOMPARE(snapshot.FilePaths, QStringList{link + QStringLiteral("/a.htm")});
 }
 
@@ -537,7 +537,7 @@ void TestFolderScanner::startFolderRefusingQueriesFails()
     NoEventPump pump;
     const RootRightsSuspended rights;
     QVERIFY(rights.active());
-    const ScanResult result = ScanDirExtSpecial(snapshot, locked, false, pump);
+    const ScanResult result = scanFolderTree(snapshot, locked, false, pump);
     QVERIFY(!result.ok);
     QCOMPARE(result.failedPath, locked + QLatin1Char('/'));
     QVERIFY(snapshot.FilePaths.isEmpty());
@@ -565,7 +565,7 @@ void TestFolderScanner::missingStartFolderFails()
     snapshot.FilePaths << QStringLiteral("/alt/a.htm");
     snapshot.FileTimes << 1;
     NoEventPump pump;
-    const ScanResult result = ScanDirExtSpecial(snapshot, start, false, pump);
+    const ScanResult result = scanFolderTree(snapshot, start, false, pump);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     if (!emptyText)
@@ -584,7 +584,7 @@ void TestFolderScanner::subfolderGoneBeforeItsListingIsUnreadable()
     // Runs after the start folder's listing, before the subfolder's: a share that drops out.
     pump.runOnce([&] { QVERIFY(tree.remove(QStringLiteral("sub"))); });
 
-    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    const ScanResult result = scanFolderTree(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QCOMPARE(result.unreadable.size(), 1);
     QCOMPARE(result.unreadable.at(0).path, tree.path(QStringLiteral("sub")) + QLatin1Char('/'));
@@ -622,7 +622,7 @@ void TestFolderScanner::unreadableSubfoldersLeaveTheRest()
     {
         const RootRightsSuspended rights;
         QVERIFY(rights.active());
-        result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+        result = scanFolderTree(snapshot, tree.root(), false, pump);
     }
     QVERIFY(result.ok);
     QCOMPARE(result.unreadable.size(), 1);
@@ -642,7 +642,7 @@ void TestFolderScanner::folderTooDeepIsUnreadable()
 
     FolderSnapshot snapshot;
     NoEventPump pump;
-    const ScanResult result = ScanDirExtSpecial(snapshot, tree.root(), false, pump);
+    const ScanResult result = scanFolderTree(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QCOMPARE(result.unreadable.size(), 1);
     QVERIFY(result.unreadable.at(0).path.startsWith(tree.path(QStringLiteral("tief/"))));
@@ -660,7 +660,7 @@ void TestFolderScanner::foldersShowWhereTheirFilesStand()
     tree.folder(QStringLiteral("leer"));
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
 
     // Every folder once, each at the position of its first own file, its own files following.
     QCOMPARE(snapshot.Folders.size(), 4);
@@ -707,7 +707,7 @@ void TestFolderScanner::rescanEqualsAWholeScan()
     }
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
 
     QStringList expectedTouched;
     if (change == QLatin1String("write")) {
@@ -737,7 +737,7 @@ void TestFolderScanner::rescanEqualsAWholeScan()
     const ScanResult result = RescanFolders(snapshot, tree.root(), dirtyPaths, false, pump, touched);
     QVERIFY(result.ok);
     FolderSnapshot whole;
-    QVERIFY(ScanDirExtSpecial(whole, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(whole, tree.root(), false, pump).ok);
     ExpectSameSnapshot(snapshot, whole);
     if (QTest::currentTestFailed())
         return;
@@ -753,7 +753,7 @@ void TestFolderScanner::rescanOfUnreadableFolderKeepsIt()
     tree.file(QStringLiteral("zu/b.htm"));
     FolderSnapshot snapshot;
     NoEventPump pump;
-    QVERIFY(ScanDirExtSpecial(snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     const QStringList before = snapshot.FilePaths;
     const QString locked = tree.path(QStringLiteral("zu"));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));

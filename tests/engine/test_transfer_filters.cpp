@@ -13,8 +13,8 @@ class TestTransferFilters : public QObject
 private slots:
     void isKnownFileType_data();
     void isKnownFileType();
-    void isNotIgnored_data();
-    void isNotIgnored();
+    void ignorePatterns_data();
+    void ignorePatterns();
     void settingsAreReadAtEachCall();
 };
 
@@ -98,62 +98,62 @@ void TestTransferFilters::isKnownFileType()
     QCOMPARE(IsKnownFileType(settings, path), mode);
 }
 
-void TestTransferFilters::isNotIgnored_data()
+void TestTransferFilters::ignorePatterns_data()
 {
     QTest::addColumn<QString>("patterns");
     QTest::addColumn<QString>("watched");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("passes");
+    QTest::addColumn<bool>("ignored");
 
     const QString web = QStringLiteral("/home/u/web/");
-    QTest::newRow("plain path passes") << Defaults << web << "/home/u/web/index.htm" << true;
-    QTest::newRow("temp folder") << Defaults << web << "/home/u/web/temp/x.htm" << false;
-    QTest::newRow("name starting with temp") << Defaults << web << "/home/u/web/template.htm" << false;
-    QTest::newRow("folder starting with Temp") << Defaults << web << "/home/u/web/Temporary/y.gif" << false;
-    QTest::newRow("tmp folder") << Defaults << web << "/home/u/web/TMP/a.htm" << false;
-    QTest::newRow("backups folder") << Defaults << web << "/home/u/web/backups/a.htm" << false;
-    QTest::newRow("temp without separator before") << Defaults << web << "/home/u/web/mytemp.htm" << true;
+    QTest::newRow("plain path passes") << Defaults << web << "/home/u/web/index.htm" << false;
+    QTest::newRow("temp folder") << Defaults << web << "/home/u/web/temp/x.htm" << true;
+    QTest::newRow("name starting with temp") << Defaults << web << "/home/u/web/template.htm" << true;
+    QTest::newRow("folder starting with Temp") << Defaults << web << "/home/u/web/Temporary/y.gif" << true;
+    QTest::newRow("tmp folder") << Defaults << web << "/home/u/web/TMP/a.htm" << true;
+    QTest::newRow("backups folder") << Defaults << web << "/home/u/web/backups/a.htm" << true;
+    QTest::newRow("temp without separator before") << Defaults << web << "/home/u/web/mytemp.htm" << false;
     QTest::newRow("watched folder below a temp folder") << Defaults << "/temp/web/"
-                                                        << "/temp/web/sub/index.htm" << true;
+                                                        << "/temp/web/sub/index.htm" << false;
     QTest::newRow("watched folder below /tmp") << Defaults << "/tmp/w"
-                                               << "/tmp/w/index.htm" << true;
+                                               << "/tmp/w/index.htm" << false;
     QTest::newRow("watched folder below /tmp with its separator doubled") << Defaults << "/tmp/w//"
-                                                                          << "/tmp/w/index.htm" << true;
+                                                                          << "/tmp/w/index.htm" << false;
     QTest::newRow("tmp folder inside a watched folder below /tmp") << Defaults << "/tmp/w/"
-                                                                   << "/tmp/w/tmp/a.htm" << false;
+                                                                   << "/tmp/w/tmp/a.htm" << true;
     QTest::newRow("watched folder is itself named temp") << Defaults << "/home/u/temp/"
-                                                         << "/home/u/temp/a.htm" << true;
+                                                         << "/home/u/temp/a.htm" << false;
     QTest::newRow("pattern across the watched folder's end") << "web/sub"
                                                              << "/srv/web/"
-                                                             << "/srv/web/sub/a.htm" << true;
+                                                             << "/srv/web/sub/a.htm" << false;
     QTest::newRow("path outside the watched folder counts whole")
-        << Defaults << web << "/srv/tmp/a.htm" << false;
+        << Defaults << web << "/srv/tmp/a.htm" << true;
     QTest::newRow("Windows path with default pattern") << Defaults << ""
-                                                       << "c:\\web\\temp\\x.htm" << false;
+                                                       << "c:\\web\\temp\\x.htm" << true;
     QTest::newRow("forward-slash pattern on a Windows path") << "/entwurf"
                                                              << ""
-                                                             << "c:\\web\\Entwurf\\a.htm" << false;
-    QTest::newRow("empty list passes everything") << "" << web << "/home/u/web/temp/x.htm" << true;
-    QTest::newRow("blank list passes everything") << "    " << web << "/home/u/web/temp/x.htm" << true;
+                                                             << "c:\\web\\Entwurf\\a.htm" << true;
+    QTest::newRow("empty list passes everything") << "" << web << "/home/u/web/temp/x.htm" << false;
+    QTest::newRow("blank list passes everything") << "    " << web << "/home/u/web/temp/x.htm" << false;
     QTest::newRow("extra blanks between patterns") << "  \\alt    \\tmp  "
                                                    << "/w/"
-                                                   << "/w/tmp/x.htm" << false;
+                                                   << "/w/tmp/x.htm" << true;
     QTest::newRow("umlaut pattern ignores case") << "\\ÄLTER"
                                                  << "/w/"
-                                                 << "/w/älter/x.htm" << false;
+                                                 << "/w/älter/x.htm" << true;
 }
 
-void TestTransferFilters::isNotIgnored()
+void TestTransferFilters::ignorePatterns()
 {
     QFETCH(QString, patterns);
     QFETCH(QString, watched);
     QFETCH(QString, path);
-    QFETCH(bool, passes);
+    QFETCH(bool, ignored);
 
     WatchSettings settings;
     settings.setText(IgnorePatterns, SettingOr(patterns, IgnorePatterns));
     settings.setText(LocalDir, watched);
-    QCOMPARE(IsNotIgnored(settings, path), passes);
+    QCOMPARE(isIgnored(settings, path), ignored);
 }
 
 void TestTransferFilters::settingsAreReadAtEachCall()
@@ -164,9 +164,9 @@ void TestTransferFilters::settingsAreReadAtEachCall()
     settings.setText(BinaryTypes, QStringLiteral(".css"));
     QCOMPARE(IsKnownFileType(settings, path), Binary);
 
-    QVERIFY(IsNotIgnored(settings, path));
+    QVERIFY(!isIgnored(settings, path));
     settings.setText(IgnorePatterns, QStringLiteral("STYLE"));
-    QVERIFY(!IsNotIgnored(settings, path));
+    QVERIFY(isIgnored(settings, path));
 }
 
 QTEST_GUILESS_MAIN(TestTransferFilters)

@@ -64,7 +64,7 @@ struct SavedScan
     bool scan(TransferredState& into) const
     {
         QtEventPump pump;
-        return ScanDirExtSpecial(into.snapshot, into.root, false, pump).ok;
+        return scanFolderTree(into.snapshot, into.root, false, pump).ok;
     }
     // A new time for the file at position index, saved.
     bool changeTime(qsizetype index)
@@ -176,7 +176,7 @@ void TestTransferredState::fileKeepsEverything()
     state.root = tree.root();
     state.excludeSubfolders = true;
     QtEventPump pump;
-    QVERIFY(ScanDirExtSpecial(state.snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(state.snapshot, tree.root(), false, pump).ok);
     state.heldDeletions = {tree.path(QStringLiteral("weg.htm"))};
     state.pending.insert(tree.path(QStringLiteral("x/b.htm")), {Owed::Upload, 3, true});
     state.pending.insert(tree.path(QStringLiteral("fort.htm")), {Owed::Deletion, 0, true, 1234567890});
@@ -207,7 +207,7 @@ void TestTransferredState::damagedFileIsNoState()
     TransferredState state;
     state.root = tree.root();
     QtEventPump pump;
-    QVERIFY(ScanDirExtSpecial(state.snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(state.snapshot, tree.root(), false, pump).ok);
     const QString file = tree.path(QStringLiteral("k.zustand"));
     TransferredStateFile stateFile;
     stateFile.setFile(file);
@@ -459,7 +459,7 @@ void TestTransferredState::stateOfTheEarlierVersionStillReads()
     TransferredState state;
     state.root = tree.root();
     QtEventPump pump;
-    QVERIFY(ScanDirExtSpecial(state.snapshot, tree.root(), false, pump).ok);
+    QVERIFY(scanFolderTree(state.snapshot, tree.root(), false, pump).ok);
     state.heldDeletions = {tree.path(QStringLiteral("weg.htm"))};
     // The layout of the earlier version: the same, without the transfers owed at its end.
     QByteArray bytes;
@@ -733,7 +733,7 @@ void TestTransferredState::nameWithAControlCharacterIsNoDeletion()
     TransferredState earlier;
     earlier.root = rig.watchedRoot();
     QtEventPump pump;
-    QVERIFY(ScanDirExtSpecial(earlier.snapshot, earlier.root, false, pump).ok);
+    QVERIFY(scanFolderTree(earlier.snapshot, earlier.root, false, pump).ok);
     const QByteArray raw = rig.tree.rawPath(QStringLiteral("watched"), "zeilen\numbruch.htm");
     const qsizetype at = earlier.snapshot.FilePaths.indexOf(stand);
     QVERIFY(at >= 0);

@@ -29,8 +29,8 @@ class TestPathHelpers : public QObject
 private slots:
     void splitPath_data();
     void splitPath();
-    void withTrailingBackslash_data();
-    void withTrailingBackslash();
+    void separatorAppendedOnce_data();
+    void separatorAppendedOnce();
     void convertSlashes_data();
     void convertSlashes();
     void appFolderIsTheProgramsFolder();
@@ -69,7 +69,7 @@ void TestPathHelpers::splitPath()
     QCOMPARE(gotName, name);
 }
 
-void TestPathHelpers::withTrailingBackslash_data()
+void TestPathHelpers::separatorAppendedOnce_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
@@ -79,11 +79,11 @@ void TestPathHelpers::withTrailingBackslash_data()
     QTest::newRow("with") << Native("\\data\\") << Native("\\data\\");
 }
 
-void TestPathHelpers::withTrailingBackslash()
+void TestPathHelpers::separatorAppendedOnce()
 {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(WithTrailingBackslash(path), expected);
+    QCOMPARE(withTrailingSeparator(path), expected);
 }
 
 void TestPathHelpers::convertSlashes_data()
@@ -125,7 +125,7 @@ void TestPathHelpers::existence()
     QVERIFY(!FileExists(""));
 
     QVERIFY(FolderExists(folder));
-    QVERIFY(FolderExists(WithTrailingBackslash(folder)));
+    QVERIFY(FolderExists(withTrailingSeparator(folder)));
     QVERIFY(!FolderExists(file));
     QVERIFY(!FolderExists(tree.path("missing")));
     QVERIFY(!FolderExists(""));

@@ -16,8 +16,8 @@ private slots:
     void chooseText();
     void fillPlaceholders_data();
     void fillPlaceholders();
-    void decodeEscapes_data();
-    void decodeEscapes();
+    void messageEscapes_data();
+    void messageEscapes();
     void formatMessageTextDecodesInsertedValues();
     void hexPadded_data();
     void hexPadded();
@@ -118,7 +118,7 @@ void TestTextHelpers::fillPlaceholders()
              expected);
 }
 
-void TestTextHelpers::decodeEscapes_data()
+void TestTextHelpers::messageEscapes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -144,11 +144,11 @@ void TestTextHelpers::decodeEscapes_data()
                                                         << "\\n";
 }
 
-void TestTextHelpers::decodeEscapes()
+void TestTextHelpers::messageEscapes()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(DecodeEscapes(text), expected);
+    QCOMPARE(decodeMessageEscapes(text), expected);
 }
 
 void TestTextHelpers::formatMessageTextDecodesInsertedValues()
