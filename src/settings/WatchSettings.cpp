@@ -81,34 +81,22 @@ bool WatchSettings::hasRelativeLocalDir() const
 
 void WatchSettings::setInterval(int index)
 {
-    if (m_interval == index)
-        return;
-    m_interval = index;
-    emit intervalChanged(index);
+    assign(m_interval, index, &WatchSettings::intervalChanged);
 }
 
 void WatchSettings::setUlCase(int index)
 {
-    if (m_ulCase == index)
-        return;
-    m_ulCase = index;
-    emit ulCaseChanged(index);
+    assign(m_ulCase, index, &WatchSettings::ulCaseChanged);
 }
 
 void WatchSettings::setTlsMode(int mode)
 {
-    if (m_tlsMode == mode)
-        return;
-    m_tlsMode = mode;
-    emit tlsModeChanged(mode);
+    assign(m_tlsMode, mode, &WatchSettings::tlsModeChanged);
 }
 
 void WatchSettings::setTlsPin(const QString& pin)
 {
-    if (m_tlsPin == pin)
-        return;
-    m_tlsPin = pin;
-    emit tlsPinChanged(pin);
+    assign(m_tlsPin, pin, &WatchSettings::tlsPinChanged);
 }
 
 void WatchSettings::setSwitch(Switch which, bool on)

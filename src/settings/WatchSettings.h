@@ -107,6 +107,15 @@ signals:
     void switchChanged(ladewart::Switch which, bool on);
 
 private:
+    // Stores value and announces it through changed, only when it differs: every setter's rule.
+    template <typename T, typename Signal> void assign(T& member, const T& value, Signal changed)
+    {
+        if (member == value)
+            return;
+        member = value;
+        emit(this->*changed)(value);
+    }
+
     std::array<QString, TextFieldCount> m_texts;
     std::array<bool, SwitchCount> m_switches{};
     int m_interval = -1;

@@ -4,6 +4,7 @@
 #include "desktop/WavePlayer.h"
 #include "desktop/WaveSoundCues.h"
 #include "settings/WatchSettings.h"
+#include "support/CountingEventPump.h"
 #include "support/TempTree.h"
 #include "util/EventPump.h"
 #include "util/PathHelpers.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace ladewart;
+using ladewart::test::CountingEventPump;
 using ladewart::test::TempTree;
 
 namespace {
@@ -22,13 +24,6 @@ class RecordingPlayer final : public WavePlayer
 public:
     void playWave(const QString& file) override { played += file; }
     QStringList played;
-};
-
-class CountingPump final : public EventPump
-{
-public:
-    void processEvents() override { ++passes; }
-    int passes = 0;
 };
 
 struct WaveFacts
@@ -126,14 +121,14 @@ void TestWaveSoundCues::soundsOffTouchesNothing()
     WatchSettings settings;
     settings.setSwitch(Switch::Sound, false);
     RecordingPlayer player;
-    CountingPump pump;
+    CountingEventPump pump;
     WaveSoundCues cues(settings, player, pump, tree.root());
 
     for (const char* name : {"hit", "upl", "del", "err"})
         cues.PlaySoundCue(QString::fromLatin1(name));
 
     QVERIFY(player.played.isEmpty());
-    QCOMPARE(pump.passes, 0);
+    QCOMPARE(pump.runs, 0);
 }
 
 void TestWaveSoundCues::soundsOnPlaysTheCueFile_data()
@@ -155,7 +150,7 @@ void TestWaveSoundCues::soundsOnPlaysTheCueFile()
     WatchSettings settings;
     settings.setSwitch(Switch::Sound, true);
     RecordingPlayer player;
-    CountingPump pump;
+    CountingEventPump pump;
     TempTree tree;
     const QString folder = withTrailingSeparator(tree.folder(QStringLiteral("share dir")));
     tree.file(QStringLiteral("share dir/") + fileName, ToneWave());
@@ -165,14 +160,14 @@ void TestWaveSoundCues::soundsOnPlaysTheCueFile()
 
     QCOMPARE(cues.CueFile(name), folder + fileName);
     QCOMPARE(player.played, QStringList{folder + fileName});
-    QCOMPARE(pump.passes, 1);
+    QCOMPARE(pump.runs, 1);
 }
 
 void TestWaveSoundCues::gateIsReadAtEveryCue()
 {
     WatchSettings settings;
     RecordingPlayer player;
-    CountingPump pump;
+    CountingEventPump pump;
     TempTree tree;
     for (const char* name : {"hit", "upl", "err"})
         tree.file(QString::fromLatin1(name) + QStringLiteral(".WAV"), ToneWave());
@@ -187,7 +182,7 @@ void TestWaveSoundCues::gateIsReadAtEveryCue()
 
     QCOMPARE(player.played,
              QStringList({tree.root() + QStringLiteral("hit.WAV"), tree.root() + QStringLiteral("err.WAV")}));
-    QCOMPARE(pump.passes, 2);
+    QCOMPARE(pump.runs, 2);
 }
 
 void TestWaveSoundCues::missingCueIsSilent()
@@ -197,7 +192,7 @@ void TestWaveSoundCues::missingCueIsSilent()
     WatchSettings settings;
     settings.setSwitch(Switch::Sound, true);
     RecordingPlayer player;
-    CountingPump pump;
+    CountingEventPump pump;
     WaveSoundCues cues(settings, player, pump, tree.root());
 
     cues.PlaySoundCue(QStringLiteral("upl"));
@@ -205,7 +200,7 @@ void TestWaveSoundCues::missingCueIsSilent()
 
     // The missing cue never reaches the player; the caller goes on as usual.
     QCOMPARE(player.played, QStringList{tree.root() + QStringLiteral("hit.WAV")});
-    QCOMPARE(pump.passes, 2);
+    QCOMPARE(pump.runs, 2);
 }
 
 void TestWaveSoundCues::realPlayerReturnsWithoutAudioDevice()
@@ -217,7 +212,7 @@ void TestWaveSoundCues::realPlayerReturnsWithoutAudioDevice()
     WatchSettings settings;
     settings.setSwitch(Switch::Sound, true);
     SoundEffectPlayer player;
-    CountingPump pump;
+    CountingEventPump pump;
     WaveSoundCues cues(settings, player, pump, tree.root());
 
     cues.PlaySoundCue(QStringLiteral("hit"));
@@ -225,7 +220,7 @@ void TestWaveSoundCues::realPlayerReturnsWithoutAudioDevice()
     cues.PlaySoundCue(QStringLiteral("err"));
     QCoreApplication::processEvents();
 
-    QCOMPARE(pump.passes, 3);
+    QCOMPARE(pump.runs, 3);
 }
 
 void TestWaveSoundCues::shippedCuesAreShortWaves_data()

@@ -54,7 +54,7 @@ private:
     static void expectWholeScan(EngineRig& rig)
     {
         FolderSnapshot whole;
-        NoCountPump pump;
+        CountingEventPump pump;
         QVERIFY(scanFolderTree(whole, rig.watchedRoot(), false, pump).ok);
         QCOMPARE(rig.cycle().PreviousSnapshot().FilePaths, whole.FilePaths);
         QCOMPARE(rig.cycle().PreviousSnapshot().FileTimes, whole.FileTimes);
@@ -63,12 +63,6 @@ private:
     {
         return m_server.commandsSince(m_commandMark, QStringLiteral("STOR|DELE"));
     }
-
-    class NoCountPump final : public EventPump
-    {
-    public:
-        void processEvents() override {}
-    };
 
     FtpTestServer m_server;
     QString m_remote;

@@ -1,5 +1,6 @@
 // The folder scanner on real trees: order, paths, times, links, skipped entries and failed listings.
 #include "engine/FolderScanner.h"
+#include "support/CountingEventPump.h"
 #include "support/RootRightsSuspended.h"
 #include "support/SnapshotChecks.h"
 #include "support/TempTree.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 using namespace ladewart;
+using ladewart::test::CountingEventPump;
 using ladewart::test::ExpectSameSnapshot;
 using ladewart::test::RootRightsSuspended;
 using ladewart::test::TempTree;
@@ -84,12 +86,6 @@ private:
     QList<qsizetype> m_sizes;
     int m_openFolders = 0;
     std::function<void()> m_action;
-};
-
-class NoEventPump final : public EventPump
-{
-public:
-    void processEvents() override {}
 };
 
 // The entries of a folder in the order the system's listing really delivers them.
@@ -211,7 +207,7 @@ void TestFolderScanner::orderOfTheExample()
     }
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, root, false, pump).ok);
     QCOMPARE(snapshot.FilePaths, expected);
     QCOMPARE(snapshot.FileTimes.size(), snapshot.FilePaths.size());
@@ -249,7 +245,7 @@ void TestFolderScanner::trailingSeparatorMakesNoDifference()
     TempTree tree;
     tree.file(QStringLiteral("a.htm"));
     tree.file(QStringLiteral("sub/b.htm"));
-    NoEventPump pump;
+    CountingEventPump pump;
 
     FolderSnapshot withSeparator;
     QVERIFY(scanFolderTree(withSeparator, tree.root(), false, pump).ok);
@@ -283,7 +279,7 @@ void TestFolderScanner::onlySubfolders()
     const QString a = tree.file(QStringLiteral("eins/a.htm"));
     const QString b = tree.file(QStringLiteral("zwei/drei/b.htm"));
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(QSet<QString>(snapshot.FilePaths.begin(), snapshot.FilePaths.end()), QSet<QString>({a, b}));
 }
@@ -294,7 +290,7 @@ void TestFolderScanner::hiddenEntriesAreListed()
     const QString hiddenFile = tree.file(QStringLiteral(".versteckt.htm"));
     const QString inHiddenFolder = tree.file(QStringLiteral(".verborgen/a.htm"));
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QVERIFY(snapshot.FilePaths.contains(hiddenFile));
     QVERIFY(snapshot.FilePaths.contains(inHiddenFolder));
@@ -324,7 +320,7 @@ void TestFolderScanner::timesAreModificationTimes()
     QVERIFY(SetTime(b, 1700000000, 0));
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(snapshot.FileTimes.size(), 2);
     QCOMPARE(snapshot.FileTimes.at(snapshot.FilePaths.indexOf(a)), Q_INT64_C(981158400123456789));
@@ -345,7 +341,7 @@ void TestFolderScanner::namesAreKeptAsListed()
     const QString umlauts = tree.file(QStringLiteral("Übersicht Größe.HTM"));
     const QString blanks = tree.file(QStringLiteral("mit  zwei Blanks/ä.htm"));
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(QSet<QString>(snapshot.FilePaths.begin(), snapshot.FilePaths.end()),
              QSet<QString>({umlauts, blanks}));
@@ -361,7 +357,7 @@ void TestFolderScanner::namesWithQuestionMarkAreOrdinary()
     const QString inside = tree.file(QStringLiteral("frage?/innen.htm"));
     const QString plain = tree.file(QStringLiteral("ab.htm"));
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(QSet<QString>(snapshot.FilePaths.cbegin(), snapshot.FilePaths.cend()),
              QSet<QString>({question, inside, plain}));
@@ -381,7 +377,7 @@ void TestFolderScanner::undecodableNamesAreSkipped()
     QVERIFY(MakeFolderWithFile(folder));
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     const ScanResult result = scanFolderTree(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QCOMPARE(snapshot.FilePaths, QStringList({plain, below}));
@@ -420,7 +416,7 @@ void TestFolderScanner::namesWithControlCharactersAreSkipped()
     QVERIFY(MakeFolderWithFile(folder));
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     const ScanResult result = scanFolderTree(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QVERIFY(result.unreadable.isEmpty());
@@ -459,7 +455,7 @@ void TestFolderScanner::entriesGoneBeforeTheirQueryAreSkipped()
     const QString after = tree.file(QStringLiteral("sub/z.htm"));
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     const ScanResult result = scanFolderTree(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QCOMPARE(QSet<QString>(snapshot.FilePaths.begin(), snapshot.FilePaths.end()),
@@ -472,7 +468,7 @@ void TestFolderScanner::specialFilesAreSkipped()
     const QString plain = tree.file(QStringLiteral("a.htm"));
     QCOMPARE(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("rohr.htm"))).constData(), 0600), 0);
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(snapshot.FilePaths, QStringList{plain});
 }
@@ -488,7 +484,7 @@ void TestFolderScanner::linkToFileCountsWithTargetTime()
     QVERIFY(SetTime(link, 1600000000, 0, true));
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(snapshot.FilePaths, QStringList{link});
     QCOMPARE(snapshot.FileTimes, QList<qint64>{Q_INT64_C(1000000000000000500)});
@@ -503,7 +499,7 @@ void TestFolderScanner::linkToFolderIsNotEntered()
     QVERIFY(QFile::link(WithoutTrailingSeparator(tree.root()), tree.path(QStringLiteral("echt/zurueck"))));
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     QCOMPARE(snapshot.FilePaths, QStringList{inside});
 }
@@ -517,7 +513,7 @@ void TestFolderScanner::startFolderMayBeALink()
     QVERIFY(QFile::link(WithoutTrailingSeparator(tree.root()), link));
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, link, false, pump).ok);
     QCOMPARE(snapshot.FilePaths, QStringList{link + QStringLiteral("/a.htm")});
 }
@@ -534,7 +530,7 @@ void TestFolderScanner::startFolderRefusingQueriesFails()
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     const RootRightsSuspended rights;
     QVERIFY(rights.active());
     const ScanResult result = scanFolderTree(snapshot, locked, false, pump);
@@ -564,7 +560,7 @@ void TestFolderScanner::missingStartFolderFails()
     FolderSnapshot snapshot;
     snapshot.FilePaths << QStringLiteral("/alt/a.htm");
     snapshot.FileTimes << 1;
-    NoEventPump pump;
+    CountingEventPump pump;
     const ScanResult result = scanFolderTree(snapshot, start, false, pump);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
@@ -617,7 +613,7 @@ void TestFolderScanner::unreadableSubfoldersLeaveTheRest()
     });
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     ScanResult result;
     {
         const RootRightsSuspended rights;
@@ -641,7 +637,7 @@ void TestFolderScanner::folderTooDeepIsUnreadable()
     QVERIFY(tree.folderBeyondPathLimit(QStringLiteral("tief")));
 
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     const ScanResult result = scanFolderTree(snapshot, tree.root(), false, pump);
     QVERIFY(result.ok);
     QCOMPARE(result.unreadable.size(), 1);
@@ -659,7 +655,7 @@ void TestFolderScanner::foldersShowWhereTheirFilesStand()
     tree.file(QStringLiteral("x/y/d.htm"));
     tree.folder(QStringLiteral("leer"));
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
 
     // Every folder once, each at the position of its first own file, its own files following.
@@ -706,7 +702,7 @@ void TestFolderScanner::rescanEqualsAWholeScan()
         tree.file(QStringLiteral("w/e%1.htm").arg(i));
     }
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
 
     QStringList expectedTouched;
@@ -752,7 +748,7 @@ void TestFolderScanner::rescanOfUnreadableFolderKeepsIt()
     tree.file(QStringLiteral("a.htm"));
     tree.file(QStringLiteral("zu/b.htm"));
     FolderSnapshot snapshot;
-    NoEventPump pump;
+    CountingEventPump pump;
     QVERIFY(scanFolderTree(snapshot, tree.root(), false, pump).ok);
     const QStringList before = snapshot.FilePaths;
     const QString locked = tree.path(QStringLiteral("zu"));

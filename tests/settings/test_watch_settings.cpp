@@ -96,6 +96,24 @@ void TestWatchSettings::listChangesSignalOnceAndNotForAnEqualIndex()
     QCOMPARE(cases.at(0).at(0).toInt(), 2);
     QCOMPARE(settings.interval(), 4);
     QCOMPARE(settings.ulCase(), 2);
+
+    // The connection's encryption and trusted key follow the same rule.
+    QSignalSpy modes(&settings, &WatchSettings::tlsModeChanged);
+    QSignalSpy pins(&settings, &WatchSettings::tlsPinChanged);
+    settings.setTlsMode(settings.tlsMode());
+    settings.setTlsPin(settings.tlsPin());
+    QCOMPARE(modes.size(), 0);
+    QCOMPARE(pins.size(), 0);
+    settings.setTlsMode(2);
+    settings.setTlsMode(2);
+    settings.setTlsPin(QStringLiteral("sha256//neu"));
+    settings.setTlsPin(QStringLiteral("sha256//neu"));
+    QCOMPARE(modes.size(), 1);
+    QCOMPARE(modes.at(0).at(0).toInt(), 2);
+    QCOMPARE(pins.size(), 1);
+    QCOMPARE(pins.at(0).at(0).toString(), QStringLiteral("sha256//neu"));
+    QCOMPARE(settings.tlsMode(), 2);
+    QCOMPARE(settings.tlsPin(), QStringLiteral("sha256//neu"));
 }
 
 void TestWatchSettings::switchChangesSignalOnceAndNotForAnEqualState()

@@ -1,3 +1,4 @@
+#include "support/CountingEventPump.h"
 #include "util/EventPump.h"
 #include "util/VersionText.h"
 
@@ -6,17 +7,7 @@
 #include <QTimer>
 
 using namespace ladewart;
-
-namespace {
-
-class CountingPump final : public EventPump
-{
-public:
-    void processEvents() override { ++runs; }
-    int runs = 0;
-};
-
-} // namespace
+using ladewart::test::CountingEventPump;
 
 class TestEventPumpAndVersion : public QObject
 {
@@ -32,7 +23,7 @@ private slots:
 
 void TestEventPumpAndVersion::pumpRunsEventsOnThe101stCall()
 {
-    CountingPump pump;
+    CountingEventPump pump;
     for (int i = 0; i < 100; ++i)
         pump.PumpEvents(0);
     QCOMPARE(pump.runs, 0);
@@ -47,7 +38,7 @@ void TestEventPumpAndVersion::pumpRunsEventsOnThe101stCall()
 
 void TestEventPumpAndVersion::pumpHonoursItsLimit()
 {
-    CountingPump pump;
+    CountingEventPump pump;
     for (int i = 0; i < 9; ++i)
         pump.PumpEvents(3);
     QCOMPARE(pump.runs, 2); // on the 4th and 8th call
