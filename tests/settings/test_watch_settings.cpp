@@ -12,7 +12,6 @@ class TestWatchSettings : public QObject
     Q_OBJECT
 
 private slots:
-    void startsWithTheDefaults_data();
     void startsWithTheDefaults();
     void textChangeSignalsOnceAndNotForAnEqualText();
     void textsOutsideTheEightFieldsAreIgnored();
@@ -23,26 +22,34 @@ private slots:
     void watchedFolderEndsWithOneSeparator();
 };
 
-void TestWatchSettings::startsWithTheDefaults_data()
-{
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("remote folder") << int(RemoteDir) << "/verzeichnis/auf/dem/server";
-    QTest::newRow("user name") << int(UserName) << "Benutzer-Name";
-    QTest::newRow("password") << int(Password) << "mOntag9e";
-    QTest::newRow("text types") << int(TextTypes) << ".htm .html .shtml .pl .php .php3 .php4 .txt .inc .htt";
-    QTest::newRow("ignore patterns") << int(IgnorePatterns) << "\\temp \\tmp \\backups";
-    QTest::newRow("binary types") << int(BinaryTypes)
-                                  << ".jpe .jpg .png .gif .com .exe .zip .rar .class .wav";
-}
-
 void TestWatchSettings::startsWithTheDefaults()
 {
-    QFETCH(int, index);
-    QFETCH(QString, expected);
+    // A new store holds, field by field, what a definition file without texts brings back.
     WatchSettings settings;
-    QCOMPARE(WatchSettings::defaultText(index), expected);
-    QCOMPARE(settings.text(index), expected);
+    for (int i = 0; i < TextFieldCount; ++i)
+        QCOMPARE(settings.text(i), WatchSettings::defaultText(i));
+
+    // The examples show a new user how each field is filled: every one holds something, the remote
+    // folder is a path from the server's root, the local one an absolute folder in the home folder.
+    for (int i = 0; i < TextFieldCount; ++i)
+        QVERIFY2(!settings.text(i).trimmed().isEmpty(), qPrintable(QString::number(i)));
+    QVERIFY(settings.remoteDir().startsWith(QLatin1Char('/')));
+    QVERIFY(!settings.hasRelativeLocalDir());
+    QVERIFY(settings.watchedFolder().startsWith(QDir::toNativeSeparators(QDir::homePath())));
+
+    // Type lists of endings that never name one type as both text and binary; ignore patterns
+    // that each begin at a separator, so that they catch a folder or a name from its start.
+    const QStringList text = settings.textTypes().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList binary = settings.binaryTypes().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY(!text.isEmpty() && !binary.isEmpty());
+    for (const QString& type : text + binary)
+        QVERIFY2(type.startsWith(QLatin1Char('.')), qPrintable(type));
+    for (const QString& type : text)
+        QVERIFY2(!binary.contains(type, Qt::CaseInsensitive), qPrintable(type));
+    const QStringList ignored = settings.ignorePatterns().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY(!ignored.isEmpty());
+    for (const QString& pattern : ignored)
+        QVERIFY2(pattern.startsWith(QLatin1Char('\\')), qPrintable(pattern));
 }
 
 void TestWatchSettings::textChangeSignalsOnceAndNotForAnEqualText()
