@@ -229,17 +229,9 @@ bool SaveLines(const QString& file, const IniText& text, bool isNew)
 
 } // namespace
 
-QString IniFile::Resolve(const QString& file)
-{
-    if (!file.isEmpty())
-        m_rememberedFile = file;
-    return m_rememberedFile;
-}
-
 QString IniFile::ReadIniValue(const QString& section, const QString& key, const QString& defaultValue,
-                              const QString& file)
+                              const QString& path)
 {
-    const QString path = Resolve(file);
     if (path.isEmpty())
         return defaultValue;
     const std::optional<QByteArray> bytes = ReadBytes(path);
@@ -250,9 +242,8 @@ QString IniFile::ReadIniValue(const QString& section, const QString& key, const 
 }
 
 bool IniFile::WriteIniValues(const QString& section, const QList<std::pair<QString, QString>>& values,
-                             const QString& file)
+                             const QString& path)
 {
-    const QString path = Resolve(file);
     if (path.isEmpty())
         return false;
     const bool isNew = !QFileInfo::exists(path);

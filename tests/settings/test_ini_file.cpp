@@ -39,7 +39,7 @@ private slots:
     void write();
     void writingTheSameKeyAgainReplacesIt();
     void severalKeysAtOnceActLikeSingleWrites();
-    void rememberedFile();
+    void noFileNameReadsNothingAndWritesNothing();
     void longValueReadsBackWhole();
     void randomBytesSurviveAWrite();
     void newFileIsReadableByItsOwnerOnly();
@@ -189,29 +189,23 @@ void TestIniFile::severalKeysAtOnceActLikeSingleWrites()
     QVERIFY(ini.WriteIniValues("Common", values, all));
     QCOMPARE(Content(all), Content(one));
     QCOMPARE(Content(all), QByteArray("; Notiz\r\n[common]\r\nb=2\r\nA=4\r\nC=3\r\n\r\n[Andere]\r\nA=1\r\n"));
-    QCOMPARE(ini.RememberedFile(), all);
 
     const QString fresh = tree.path("neu.ftplw");
     QVERIFY(ini.WriteIniValues("Common", values, fresh));
     QCOMPARE(Content(fresh), QByteArray("[Common]\r\nA=4\r\nB=2\r\nC=3\r\n"));
 }
 
-void TestIniFile::rememberedFile()
+void TestIniFile::noFileNameReadsNothingAndWritesNothing()
 {
     TempTree tree;
     const QString first = tree.file("first.ftplw", "[Common]\r\nK=eins\r\n");
-    const QString second = tree.file("second.ftplw", "[Common]\r\nK=zwei\r\n");
     IniFile ini;
+    // A file used before is not taken for a missing name.
+    QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", first), QString("eins"));
     QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", QString()), QString("DEF"));
     QVERIFY(!ini.WriteIniValues("Common", {{"K", "x"}}, QString()));
-
-    QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", first), QString("eins"));
-    QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", QString()), QString("eins"));
-    QVERIFY(ini.WriteIniValues("Common", {{"K", "zwei"}}, second));
-    QCOMPARE(ini.RememberedFile(), second);
-    QVERIFY(ini.WriteIniValues("Common", {{"K", "drei"}}, QString()));
-    QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", second), QString("drei"));
-    QCOMPARE(ini.ReadIniValue("Common", "K", "DEF", first), QString("eins"));
+    QCOMPARE(Content(first), QByteArray("[Common]\r\nK=eins\r\n"));
+    QCOMPARE(QDir(tree.root()).entryList(QDir::Files | QDir::Hidden), QStringList{"first.ftplw"});
 }
 
 void TestIniFile::longValueReadsBackWhole()
@@ -305,7 +299,6 @@ void TestIniFile::writeIntoMissingFolderFailsQuietly()
     IniFile ini;
     QVERIFY(!ini.WriteIniValues("Common", {{"K", "1"}}, path));
     QVERIFY(!QFileInfo::exists(path));
-    QCOMPARE(ini.RememberedFile(), path);
 }
 
 void TestIniFile::readOnlyFileIsNotReplaced()
