@@ -2,6 +2,7 @@
 
 #include "engine/SoundCues.h"
 #include "engine/StatusDisplay.h"
+#include "engine/TrustTexts.h"
 #include "engine/UserInterface.h"
 #include "log/ActivityLog.h"
 #include "settings/WatchSettings.h"
@@ -157,15 +158,15 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
     m_sounds.PlaySoundCue(QStringLiteral("hit"));
     // A file that cannot be read (its path too long) is not gone: it fails, and stays to be sent.
     FtpResult result = local.presence == FilePresence::Unreadable ? UnreadableFile(local.error) : Run(change);
-    bool logged = false;
+    // Declined, the refusal was logged before its question, and the question was its one box.
+    bool declined = false;
     if (result.error == FtpError::CertificateRefused && !result.serverKey.isEmpty() &&
         !m_settings.ignoreErrors()) {
         LogFailure(result.errorText());
-        logged = true;
-        if (TrustServerKey(result)) {
+        if (TrustServerKey(result))
             result = Run(change);
-            logged = false;
-        }
+        else
+            declined = true;
     }
     m_sounds.PlaySoundCue(upload ? QStringLiteral("upl") : QStringLiteral("del"));
 
@@ -174,7 +175,7 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
         ReportCancel(change, result);
         outcome = JobOutcome::Cancelled;
     } else if (!result) {
-        ReportFailure(result.errorText(), logged);
+        ReportFailure(result, declined);
         outcome = JobOutcome::Failed;
     } else {
         m_ui.setStatusBarText(ChooseText(QStringLiteral("Upload"), upload, QStringLiteral("Löschen")) +
@@ -214,12 +215,9 @@ bool TransferJob::ConfirmDeletion(const QString& displayUrl)
 bool TransferJob::TrustServerKey(const FtpResult& refused)
 {
     m_ui.showMainWindow();
-    if (!m_ui.askYesNo(QStringLiteral("Die Verbindung zu ") + m_settings.serverName() +
-                           QStringLiteral(" ist nicht vertrauenswürdig:") + CrLf + CrLf +
-                           refused.errorText() + CrLf + CrLf +
-                           QStringLiteral("Diesem Schlüssel des Servers vertrauen? Danach wird genau dieser "
-                                          "Schlüssel angenommen und jeder andere abgelehnt."),
-                       false))
+    const TrustQuestion question = trustQuestion(m_settings.serverName(), m_settings.tlsPin(), refused);
+    if (!m_ui.askWithDetails(question.keyChanged ? MessageIcon::Warning : MessageIcon::Question, question.text,
+                             question.details))
         return false;
     m_settings.setTlsPin(refused.serverKey);
     m_log.WriteLog(QStringLiteral("[Schlüssel des Servers ") + m_settings.serverName() +
@@ -245,9 +243,10 @@ void TransferJob::LogFailure(const QString& errorText)
 }
 
 // The log line is written when the error happens; a message box may wait for hours.
-void TransferJob::ReportFailure(const QString& errorText, bool logged)
+void TransferJob::ReportFailure(const FtpResult& result, bool declined)
 {
-    if (!logged)
+    const QString errorText = result.errorText();
+    if (!declined)
         LogFailure(errorText);
     if (m_settings.ignoreErrors()) {
         m_ui.setStatusBarText(QStringLiteral("FTP-FEHLER -> siehe Protokoll") + StatusTimeStamp());
@@ -255,10 +254,10 @@ void TransferJob::ReportFailure(const QString& errorText, bool logged)
     }
     const QString stopped = QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT");
     m_log.WriteLog(stopped);
-    m_ui.showMainWindow();
-    m_ui.showMessage(MessageIcon::Error,
-                     QStringLiteral("Bei der letzten FTP-Aktion kam es zu folgendem Problem:") + CrLf + CrLf +
-                         errorText);
+    if (!declined) {
+        m_ui.showMainWindow();
+        m_ui.showError(result.leadSentence(), errorText);
+    }
     m_ui.setStatusBarText(stopped + StatusTimeStamp());
 }
 

@@ -90,7 +90,8 @@ private:
     bool TrustServerKey(const FtpResult& refused);
     void ReportCancel(const ChangeRecord& change, const FtpResult& result);
     void LogFailure(const QString& errorText);
-    void ReportFailure(const QString& errorText, bool logged);
+    // declined: the user said no to trusting the server; its question was the refusal's box.
+    void ReportFailure(const FtpResult& result, bool declined);
 
     WatchSettings& m_settings;
     UserInterface& m_ui;

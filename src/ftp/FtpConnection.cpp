@@ -4,9 +4,11 @@
 
 #include <curl/curl.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QLocale>
 #include <QStringList>
 #include <QUrl>
 
@@ -77,6 +79,93 @@ FtpError ErrorFor(CURLcode code)
     default:
         return FtpError::Internal;
     }
+}
+
+// The verification numbers below are OpenSSL's (X509_V_ERR_...); other TLS libraries count
+// differently, so their refusals stay unnamed.
+bool VerifiedByOpenSsl()
+{
+    static const bool openSsl = [] {
+        const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+        return version && version->ssl_version &&
+               QByteArray(version->ssl_version).startsWith(QByteArrayLiteral("OpenSSL"));
+    }();
+    return openSsl;
+}
+
+// Why the certificate check refused the server of the last transfer.
+CertificateProblem ProblemOf(CURLcode code, CURL* handle)
+{
+    if (code == CURLE_SSL_PINNEDPUBKEYNOTMATCH)
+        return CertificateProblem::KeyChanged;
+    long verdict = 0;
+    if (code != CURLE_PEER_FAILED_VERIFICATION || !VerifiedByOpenSsl() ||
+        curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verdict) != CURLE_OK)
+        return CertificateProblem::Other;
+    switch (verdict) {
+    case 1: // libcurl's "no verdict yet": it refused a sound chain by the one check it makes first, the name
+        return CertificateProblem::WrongName;
+    case 9:
+        return CertificateProblem::NotYetValid;
+    case 10:
+        return CertificateProblem::Expired;
+    case 18:
+        return CertificateProblem::SelfSigned;
+    case 2:  // the issuer's certificate is unknown
+    case 19: // the chain ends at a self-signed authority nobody trusts here
+    case 20: // the issuer's certificate is not in the local store
+    case 21: // nothing to check the first certificate against
+        return CertificateProblem::UnknownIssuer;
+    default:
+        return CertificateProblem::Other;
+    }
+}
+
+// "Dec  3 11:54:07 2026 GMT", as OpenSSL writes the validity of a certificate.
+QDateTime CertificateTime(const QString& text)
+{
+    return QLocale::c().toDateTime(text.simplified(), QStringLiteral("MMM d HH:mm:ss yyyy t"));
+}
+
+// The SHA-256 of the certificate's DER in the form hosters publish: "D2:F9:...".
+QString Fingerprint(const QString& pem)
+{
+    QByteArray base64;
+    for (const QString& line : pem.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QStringLiteral("-----")))
+            base64 += line.trimmed().toLatin1();
+    const QByteArray::FromBase64Result der =
+        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!der || der.decoded.isEmpty())
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(der.decoded, QCryptographicHash::Sha256).toHex(':'))
+        .toUpper();
+}
+
+// The server's own certificate, the first of the chain libcurl collected (CURLOPT_CERTINFO).
+ServerCertificate CertificateOf(CURL* handle)
+{
+    ServerCertificate certificate;
+    curl_certinfo* chain = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CERTINFO, &chain) != CURLE_OK || !chain || chain->num_of_certs < 1)
+        return certificate;
+    for (const curl_slist* field = chain->certinfo[0]; field; field = field->next) {
+        const QString entry = QString::fromUtf8(field->data);
+        const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+        const QString name = entry.left(colon);
+        const QString value = entry.mid(colon + 1);
+        if (name == QLatin1String("Subject"))
+            certificate.subject = value;
+        else if (name == QLatin1String("Issuer"))
+            certificate.issuer = value;
+        else if (name == QLatin1String("Start date"))
+            certificate.validFrom = CertificateTime(value);
+        else if (name == QLatin1String("Expire date"))
+            certificate.validUntil = CertificateTime(value);
+        else if (name == QLatin1String("Cert"))
+            certificate.fingerprint = Fingerprint(value);
+    }
+    return certificate;
 }
 
 struct EasyDeleter
@@ -682,6 +771,8 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
             curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
             curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, pin.constData());
+            // A key refused after the handshake leaves its certificate for a person to check.
+            curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
         }
     }
     if (quote)
@@ -744,6 +835,10 @@ FtpResult FtpConnection::State::run(const Transfer& transfer)
         result = FtpFailure(FtpError::LocalReadFault, FtpStep::Put);
     if (result.error == FtpError::CertificateRefused || result.error == FtpError::TlsUnavailable)
         result.detail = shown(QString::fromUtf8(errorBuffer));
+    if (result.error == FtpError::CertificateRefused) {
+        result.certificate = CertificateOf(h);
+        result.certificate.problem = ProblemOf(code, h);
+    }
     result.serverKey = control.serverKey();
     // Lost after the server's go-ahead for the data (150), or never accepted in active mode.
     const bool awaitingData = !exchanges.isEmpty() && exchanges.last().code() / 100 == 1;
@@ -1027,6 +1122,11 @@ FtpResult FtpConnection::State::probeServerKey(FtpResult refused)
     endpoint = trusted;
     dropConnection();
     refused.serverKey = probe.serverKey;
+    // The certificate as the probe's finished handshake saw it; why it was refused, the first try
+    // tells (the probe loads no authorities and checks no name).
+    const CertificateProblem problem = refused.certificate.problem;
+    refused.certificate = probe.certificate;
+    refused.certificate.problem = problem;
     if (!refused.serverKey.isEmpty())
         refused.detail += QStringLiteral("\r\nSHA-256 des Serverschlüssels: ") + refused.serverKey;
     return refused;

@@ -2,6 +2,7 @@
 // last reply, rendered into the one error text the log and the message box show.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace ladewart {
@@ -35,6 +36,30 @@ enum class FtpStep
     Delete
 };
 
+// Why the certificate check refused a server, from the TLS library's verification.
+enum class CertificateProblem
+{
+    None,
+    SelfSigned,    // signed by itself: nobody vouches for it
+    UnknownIssuer, // signed by an authority this computer does not know
+    Expired,
+    NotYetValid,
+    WrongName,  // made out for another name than the server's
+    KeyChanged, // the server shows another key than the one trusted
+    Other
+};
+
+// The certificate a refused server showed, for a person to compare with what its hoster publishes.
+struct ServerCertificate
+{
+    QString fingerprint; // SHA-256 of the certificate, "D2:F9:...", as openssl x509 -fingerprint prints it
+    QString subject;     // as the TLS library writes the names: "CN = ftp.example.de, O = ..."
+    QString issuer;
+    QDateTime validFrom; // invalid when not known
+    QDateTime validUntil;
+    CertificateProblem problem = CertificateProblem::None;
+};
+
 struct FtpResult
 {
     FtpError error = FtpError::None;
@@ -42,6 +67,7 @@ struct FtpResult
     QString lastReply; // the server's last reply, for Refused, with the password masked
     QString detail;    // why a certificate was refused, and the server key's fingerprint
     QString serverKey; // "sha256//..." of the key a refused server showed, for trusting it
+    ServerCertificate certificate; // the certificate a refused server showed, and why it was refused
     QString note;      // a remark on a success (a deletion of a file that was gone already)
 
     explicit operator bool() const { return error == FtpError::None; }
@@ -52,6 +78,9 @@ struct FtpResult
     // operation + " error code: " + number + " Message: " + message, for Refused CR LF + the reply,
     // with a detail on a line of its own.
     [[nodiscard]] QString errorText() const;
+
+    // What happened and what the user can do, in plain German, to lead the message of an error.
+    [[nodiscard]] QString leadSentence() const;
 
     // The server could not be reached at all, so later jobs of the same cycle need not try again.
     [[nodiscard]] bool serverUnreachable() const;

@@ -5,6 +5,7 @@
 #include "engine/Ticker.h"
 #include "engine/TransferJob.h"
 #include "engine/TransferredState.h"
+#include "engine/TrustTexts.h"
 #include "engine/UserInterface.h"
 #include "engine/WatchEngine.h"
 #include "ftp/FtpConnection.h"
@@ -139,13 +140,13 @@ int TrustServerKey(WatchSettings& settings, DefinitionFiles& definitions)
         return ExitFtpError;
     // A key stored before and refused now is another key: the server's, or someone's in between.
     const QString stored = settings.tlsPin();
-    const QString changed = stored.isEmpty()
-                                ? QString()
-                                : QStringLiteral("Der Schlüssel des Servers hat sich geändert: Er weicht vom "
-                                                 "gespeicherten Schlüssel ") +
-                                      stored + QStringLiteral(" ab.\n");
+    const QString why =
+        stored.isEmpty() ? certificateProblemText(result.certificate.problem) : keyChangedText(stored);
+    // The certificate as its hoster publishes it, to compare with.
+    const QString certificate = certificateText(result.certificate);
     Print(stdout, QStringLiteral("Schlüssel des Servers ") + settings.serverName() + QStringLiteral(": ") +
-                      result.serverKey + QStringLiteral("\n") + changed +
+                      result.serverKey + QStringLiteral("\n") + why + QLatin1Char('\n') +
+                      (certificate.isEmpty() ? QString() : WithLineFeeds(certificate) + QLatin1Char('\n')) +
                       QStringLiteral("Diesem Schlüssel vertrauen? [j/N] "));
     const QByteArray answer = QTextStream(stdin).readLine().trimmed().toLower().toUtf8();
     if (answer != "j" && answer != "ja")

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <pwd.h>
@@ -43,6 +44,30 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// What openssl itself says of a certificate, for one option of "openssl x509 -noout": the text
+// after the first "=" ("sha256 Fingerprint=D2:F9:...", "subject=CN = localhost").
+QString OpensslSays(const QString& certificateFile, const QStringList& options)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  QStringList{QStringLiteral("x509"), QStringLiteral("-in"), certificateFile,
+                              QStringLiteral("-noout")} +
+                      options);
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return {};
+    const QString output = QString::fromUtf8(openssl.readAllStandardOutput()).trimmed();
+    return output.mid(output.indexOf(QLatin1Char('=')) + 1);
+}
+
+// A validity date as openssl prints it in ISO 8601 ("2026-12-13 11:54:07Z").
+QDateTime OpensslDate(const QString& certificateFile, const QString& option)
+{
+    return QDateTime::fromString(
+        OpensslSays(certificateFile, {option, QStringLiteral("-dateopt"), QStringLiteral("iso_8601")})
+            .replace(QLatin1Char(' '), QLatin1Char('T')),
+        Qt::ISODate);
+}
+
 FtpEndpoint Endpoint(const QString& server, const QString& user, TlsMode tls)
 {
     FtpEndpoint endpoint;
@@ -66,6 +91,8 @@ private slots:
     void serverWithOnlyTls13();
     void serverWithoutTlsIsRefusedBeforeUser();
     void untrustedCertificateNamesTheKey();
+    void refusedCertificateIsDescribed_data();
+    void refusedCertificateIsDescribed();
     void pinnedKey_data();
     void pinnedKey();
     void activeModeNamesTheDataConnection();
@@ -177,6 +204,51 @@ void TestFtps::untrustedCertificateNamesTheKey()
     QVERIFY(!QFileInfo::exists(m_explicit.localPath(QStringLiteral("/pub/") + name)));
 }
 
+void TestFtps::refusedCertificateIsDescribed_data()
+{
+    QTest::addColumn<VsftpdServer::Certificate>("certificate");
+    QTest::addColumn<bool>("withAuthority"); // the test's authority trusted
+    QTest::addColumn<CertificateProblem>("problem");
+    using C = VsftpdServer::Certificate;
+    QTest::newRow("self-signed") << C::SelfSigned << false << CertificateProblem::SelfSigned;
+    QTest::newRow("unknown authority") << C::SignedByTestCa << false << CertificateProblem::UnknownIssuer;
+    QTest::newRow("expired") << C::Expired << true << CertificateProblem::Expired;
+    QTest::newRow("another name") << C::ForAnotherName << true << CertificateProblem::WrongName;
+}
+
+void TestFtps::refusedCertificateIsDescribed()
+{
+    QFETCH(VsftpdServer::Certificate, certificate);
+    QFETCH(bool, withAuthority);
+    QFETCH(CertificateProblem, problem);
+    VsftpdServer server(VsftpdServer::Tls::Explicit);
+    server.setCertificate(certificate);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    if (withAuthority)
+        endpoint.caFile = server.caFile();
+    FtpConnection connection;
+    connection.setEndpoint(endpoint);
+
+    const FtpResult result = connection.logIn();
+
+    QCOMPARE(result.error, FtpError::CertificateRefused);
+    QCOMPARE(result.serverKey, server.serverKeyPin());
+    const ServerCertificate& shown = result.certificate;
+    QCOMPARE(shown.problem, problem);
+    const QString file = server.certificateFile();
+    const QString fingerprint = OpensslSays(file, {QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+    QCOMPARE(fingerprint.size(), 95); // 32 bytes, a pair of hex digits each, with colons between
+    QCOMPARE(shown.fingerprint, fingerprint);
+    QCOMPARE(shown.subject, OpensslSays(file, {QStringLiteral("-subject")}));
+    QCOMPARE(shown.issuer, OpensslSays(file, {QStringLiteral("-issuer")}));
+    QVERIFY(shown.validFrom.isValid());
+    QCOMPARE(shown.validFrom, OpensslDate(file, QStringLiteral("-startdate")));
+    QCOMPARE(shown.validUntil, OpensslDate(file, QStringLiteral("-enddate")));
+    // Nothing was sent but the handshake: no login.
+    QCOMPARE(server.logins(), 0);
+}
+
 void TestFtps::pinnedKey_data()
 {
     QTest::addColumn<bool>("sameKey");
@@ -200,6 +272,10 @@ void TestFtps::pinnedKey()
     } else {
         QCOMPARE(result.error, FtpError::CertificateRefused);
         QCOMPARE(result.serverKey, m_explicit.serverKeyPin());
+        // Another key than the one trusted, and the certificate that carries it.
+        QCOMPARE(result.certificate.problem, CertificateProblem::KeyChanged);
+        QCOMPARE(result.certificate.fingerprint,
+                 OpensslSays(m_explicit.certificateFile(), {QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}));
         QVERIFY(!QFileInfo::exists(m_explicit.localPath(QStringLiteral("/pub/") + name)));
     }
 }
