@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <pwd.h>
@@ -42,30 +41,6 @@ QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// What openssl itself says of a certificate, for one option of "openssl x509 -noout": the text
-// after the first "=" ("sha256 Fingerprint=D2:F9:...", "subject=CN = localhost").
-QString OpensslSays(const QString& certificateFile, const QStringList& options)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  QStringList{QStringLiteral("x509"), QStringLiteral("-in"), certificateFile,
-                              QStringLiteral("-noout")} +
-                      options);
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-        return {};
-    const QString output = QString::fromUtf8(openssl.readAllStandardOutput()).trimmed();
-    return output.mid(output.indexOf(QLatin1Char('=')) + 1);
-}
-
-// A validity date as openssl prints it in ISO 8601 ("2026-12-13 11:54:07Z").
-QDateTime OpensslDate(const QString& certificateFile, const QString& option)
-{
-    return QDateTime::fromString(
-        OpensslSays(certificateFile, {option, QStringLiteral("-dateopt"), QStringLiteral("iso_8601")})
-            .replace(QLatin1Char(' '), QLatin1Char('T')),
-        Qt::ISODate);
 }
 
 FtpEndpoint Endpoint(const QString& server, const QString& user, TlsMode tls)
@@ -236,15 +211,14 @@ void TestFtps::refusedCertificateIsDescribed()
     QCOMPARE(result.serverKey, server.serverKeyPin());
     const ServerCertificate& shown = result.certificate;
     QCOMPARE(shown.problem, problem);
-    const QString file = server.certificateFile();
-    const QString fingerprint = OpensslSays(file, {QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+    const QString fingerprint = server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
     QCOMPARE(fingerprint.size(), 95); // 32 bytes, a pair of hex digits each, with colons between
     QCOMPARE(shown.fingerprint, fingerprint);
-    QCOMPARE(shown.subject, OpensslSays(file, {QStringLiteral("-subject")}));
-    QCOMPARE(shown.issuer, OpensslSays(file, {QStringLiteral("-issuer")}));
+    QCOMPARE(shown.subject, server.opensslSays({QStringLiteral("-subject")}));
+    QCOMPARE(shown.issuer, server.opensslSays({QStringLiteral("-issuer")}));
     QVERIFY(shown.validFrom.isValid());
-    QCOMPARE(shown.validFrom, OpensslDate(file, QStringLiteral("-startdate")));
-    QCOMPARE(shown.validUntil, OpensslDate(file, QStringLiteral("-enddate")));
+    QCOMPARE(shown.validFrom, server.opensslDate(QStringLiteral("-startdate")));
+    QCOMPARE(shown.validUntil, server.opensslDate(QStringLiteral("-enddate")));
     // Nothing was sent but the handshake: no login.
     QCOMPARE(server.logins(), 0);
 }
@@ -275,7 +249,7 @@ void TestFtps::pinnedKey()
         // Another key than the one trusted, and the certificate that carries it.
         QCOMPARE(result.certificate.problem, CertificateProblem::KeyChanged);
         QCOMPARE(result.certificate.fingerprint,
-                 OpensslSays(m_explicit.certificateFile(), {QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}));
+                 m_explicit.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}));
         QVERIFY(!QFileInfo::exists(m_explicit.localPath(QStringLiteral("/pub/") + name)));
     }
 }

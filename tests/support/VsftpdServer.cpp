@@ -225,6 +225,28 @@ QString VsftpdServer::certificateFile() const
     return m_dir.filePath(QStringLiteral("server.pem"));
 }
 
+QString VsftpdServer::opensslSays(const QStringList& options) const
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  QStringList{QStringLiteral("x509"), QStringLiteral("-in"), certificateFile(),
+                              QStringLiteral("-noout")} +
+                      options);
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return {};
+    const QString output = QString::fromUtf8(openssl.readAllStandardOutput()).trimmed();
+    return output.mid(output.indexOf(QLatin1Char('=')) + 1);
+}
+
+QDateTime VsftpdServer::opensslDate(const QString& option) const
+{
+    // "2026-12-13 11:54:07Z"
+    return QDateTime::fromString(
+        opensslSays({option, QStringLiteral("-dateopt"), QStringLiteral("iso_8601")})
+            .replace(QLatin1Char(' '), QLatin1Char('T')),
+        Qt::ISODate);
+}
+
 QString VsftpdServer::serverKeyPin() const
 {
     return m_serverPin;

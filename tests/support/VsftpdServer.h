@@ -3,6 +3,7 @@
 // and the data connection required to reuse the control connection's TLS session.
 #pragma once
 
+#include <QDateTime>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -51,6 +52,12 @@ public:
     QString serverAddress() const; // "127.0.0.1:port"
     QString caFile() const;        // the authority that signed the server's certificate
     QString certificateFile() const; // the server's certificate (PEM)
+    // What openssl itself says of the server's certificate: the output of "openssl x509 -noout"
+    // with these options after its first "=" ({"-fingerprint", "-sha256"}: "D2:F9:...";
+    // {"-subject"}: "CN = localhost").
+    QString opensslSays(const QStringList& options) const;
+    // A validity date of it, as openssl prints it in ISO 8601 ("-startdate", "-enddate").
+    QDateTime opensslDate(const QString& option) const;
     // "sha256//..." of the server's public key, and of another key it does not have.
     QString serverKeyPin() const;
     QString otherKeyPin() const;
