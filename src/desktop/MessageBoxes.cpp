@@ -145,7 +145,8 @@ MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const
     box.setObjectName(BoxName);
     if (!details.isEmpty()) {
         box.setTextFormat(Qt::RichText);
-        box.setText(Html(text) + QStringLiteral("<p><small>") + Html(details) + QStringLiteral("</small></p>"));
+        box.setText(Html(text) + QStringLiteral("<p><small>") + Html(details) +
+                    QStringLiteral("</small></p>"));
     }
     box.setIconPixmap(BoxPicture(icon, box));
     box.setDefaultButton(BoxButton(defaultAnswer));

@@ -216,8 +216,8 @@ bool TransferJob::TrustServerKey(const FtpResult& refused)
 {
     m_ui.showMainWindow();
     const TrustQuestion question = trustQuestion(m_settings.serverName(), m_settings.tlsPin(), refused);
-    if (!m_ui.askWithDetails(question.keyChanged ? MessageIcon::Warning : MessageIcon::Question, question.text,
-                             question.details))
+    if (!m_ui.askWithDetails(question.keyChanged ? MessageIcon::Warning : MessageIcon::Question,
+                             question.text, question.details))
         return false;
     m_settings.setTlsPin(refused.serverKey);
     m_log.WriteLog(QStringLiteral("[Schlüssel des Servers ") + m_settings.serverName() +

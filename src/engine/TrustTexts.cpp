@@ -14,8 +14,8 @@ QString DateText(const QDateTime& time)
     return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-const QString TrustedFromNowOn = QStringLiteral(
-    "Danach wird genau dieser Schlüssel angenommen und jeder andere abgelehnt.");
+const QString TrustedFromNowOn =
+    QStringLiteral("Danach wird genau dieser Schlüssel angenommen und jeder andere abgelehnt.");
 
 } // namespace
 
@@ -75,9 +75,10 @@ TrustQuestion trustQuestion(const QString& host, const QString& storedKey, const
                    << QStringLiteral("Server: ") + host + CrLf + QStringLiteral("Neuer Schlüssel: ") +
                           refused.serverKey
                    << certificateText(refused.certificate)
-                   << QStringLiteral("Das kann ein neues Zertifikat des Anbieters sein, aber auch ein Angriff "
-                                     "auf die Verbindung. Dem neuen Schlüssel nur vertrauen, wenn der Anbieter "
-                                     "des Servers den Wechsel bestätigt. Dem neuen Schlüssel vertrauen? ") +
+                   << QStringLiteral(
+                          "Das kann ein neues Zertifikat des Anbieters sein, aber auch ein Angriff "
+                          "auf die Verbindung. Dem neuen Schlüssel nur vertrauen, wenn der Anbieter "
+                          "des Servers den Wechsel bestätigt. Dem neuen Schlüssel vertrauen? ") +
                           TrustedFromNowOn;
     } else {
         paragraphs << QStringLiteral("Die Verbindung zu ") + host +

@@ -64,11 +64,11 @@ struct FtpResult
 {
     FtpError error = FtpError::None;
     FtpStep step = FtpStep::Open;
-    QString lastReply; // the server's last reply, for Refused, with the password masked
-    QString detail;    // why a certificate was refused, and the server key's fingerprint
-    QString serverKey; // "sha256//..." of the key a refused server showed, for trusting it
+    QString lastReply;             // the server's last reply, for Refused, with the password masked
+    QString detail;                // why a certificate was refused, and the server key's fingerprint
+    QString serverKey;             // "sha256//..." of the key a refused server showed, for trusting it
     ServerCertificate certificate; // the certificate a refused server showed, and why it was refused
-    QString note;      // a remark on a success (a deletion of a file that was gone already)
+    QString note;                  // a remark on a success (a deletion of a file that was gone already)
 
     explicit operator bool() const { return error == FtpError::None; }
 

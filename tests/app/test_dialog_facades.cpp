@@ -138,7 +138,8 @@ void TestDialogFacades::detailsFollowSmaller()
         text = box->text();
         box->button(QMessageBox::Ok)->click();
     });
-    MessageBoxes::show(nullptr, MessageIcon::Error, QStringLiteral("Was geschah <und> was tun.\r\nZweite Zeile"),
+    MessageBoxes::show(nullptr, MessageIcon::Error,
+                       QStringLiteral("Was geschah <und> was tun.\r\nZweite Zeile"),
                        MessageBoxes::Buttons::Ok, MessageBoxes::Answer::Ok,
                        QStringLiteral("FtpPutFile error code: 12003 Message: x\r\n553 Nein & <nie>"));
 
@@ -146,8 +147,9 @@ void TestDialogFacades::detailsFollowSmaller()
     QTextDocument shown;
     shown.setHtml(text);
     // Both parts, word for word, the details on their own lines.
-    QCOMPARE(shown.toPlainText(), QStringLiteral("Was geschah <und> was tun.\nZweite Zeile\n"
-                                                 "FtpPutFile error code: 12003 Message: x\n553 Nein & <nie>"));
+    QCOMPARE(shown.toPlainText(),
+             QStringLiteral("Was geschah <und> was tun.\nZweite Zeile\n"
+                            "FtpPutFile error code: 12003 Message: x\n553 Nein & <nie>"));
     // The details in a smaller font than the text.
     const auto sizeOf = [&](const QString& part) {
         QTextCursor found = shown.find(part);

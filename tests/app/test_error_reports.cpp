@@ -109,9 +109,10 @@ void TestErrorReports::messageLeadsWithWhatHappened()
     const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MessageIcon::Error);
-    QCOMPARE(shown[0].text, QStringLiteral("Der FTP-Server ist nicht erreichbar. Bitte den Namen des FTP-Servers "
-                                           "und die Internetverbindung prüfen oder es später noch einmal "
-                                           "versuchen."));
+    QCOMPARE(shown[0].text,
+             QStringLiteral("Der FTP-Server ist nicht erreichbar. Bitte den Namen des FTP-Servers "
+                            "und die Internetverbindung prüfen oder es später noch einmal "
+                            "versuchen."));
     // Below it, smaller, the technical line as the log keeps it.
     const QString technical = QStringLiteral("InternetConnect error code: 12029 Message: Es konnte keine "
                                              "Verbindung zum Server hergestellt werden.");

@@ -84,7 +84,8 @@ void TestTrustQuestions::oneBoxAfterNo()
     QCOMPARE(shown[0].defaultAnswer, MessageBoxes::Answer::No);
     const QString fingerprint =
         QStringLiteral("Fingerabdruck (SHA-256): ") +
-        server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}) + QStringLiteral("\r\n");
+        server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}) +
+        QStringLiteral("\r\n");
     QVERIFY2(shown[0].text.contains(fingerprint), qPrintable(shown[0].text));
     if (trustedBefore) {
         QVERIFY2(shown[0].text.startsWith(QStringLiteral("Der Schlüssel des Servers hat sich geändert: ")),
@@ -96,11 +97,13 @@ void TestTrustQuestions::oneBoxAfterNo()
     }
     // Stopped after an error, the key left as it was, the error logged as ever.
     QVERIFY(!watch->isChecked());
-    QVERIFY2(rig->tray().tip().endsWith(QStringLiteral(" - gestoppt nach Fehler")), qPrintable(rig->tray().tip()));
+    QVERIFY2(rig->tray().tip().endsWith(QStringLiteral(" - gestoppt nach Fehler")),
+             qPrintable(rig->tray().tip()));
     QCOMPARE(settings.tlsPin(), pin);
     const QStringList log = rig.logLines();
     const auto logged = [&](const QString& start) {
-        return std::any_of(log.cbegin(), log.cend(), [&](const QString& line) { return line.contains(start); });
+        return std::any_of(log.cbegin(), log.cend(),
+                           [&](const QString& line) { return line.contains(start); });
     };
     QVERIFY(logged(QStringLiteral(" [FEHLER: InternetConnect error code: 12045 ")));
     QVERIFY(rig.logged(QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT")));

@@ -427,7 +427,8 @@ void TestTransferJob::failure_data()
         QTest::addRow("disk full on the server, %s", policy)
             << ignore << "/site" << FtpTestServer::password() << int(TransferKind::Upload) << DiskFullName
             << "FtpPutFile error code: 12003 Message: "
-            << "Auf dem FTP-Server ist kein Platz mehr frei. Bitte dort Platz schaffen oder beim Anbieter des "
+            << "Auf dem FTP-Server ist kein Platz mehr frei. Bitte dort Platz schaffen oder beim Anbieter "
+               "des "
                "Servers nachfragen."
             << uploadCues;
     }
@@ -564,11 +565,11 @@ void TestTransferJob::untrustedServerKeyIsAskedAbout()
                            "bekannte Zertifizierungsstelle bestätigt es."),
         QStringLiteral("Fingerabdruck (SHA-256): ") +
             server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}),
-        QStringLiteral("Ausgestellt für: CN = localhost"),
-        QStringLiteral("Ausgestellt von: CN = localhost"),
+        QStringLiteral("Ausgestellt für: CN = localhost"), QStringLiteral("Ausgestellt von: CN = localhost"),
         QStringLiteral("Gültig vom ") +
             server.opensslDate(QStringLiteral("-startdate")).toLocalTime().toString(date) +
-            QStringLiteral(" bis ") + server.opensslDate(QStringLiteral("-enddate")).toLocalTime().toString(date)};
+            QStringLiteral(" bis ") +
+            server.opensslDate(QStringLiteral("-enddate")).toLocalTime().toString(date)};
     for (const QString& line : lines)
         QVERIFY2(question.split(QStringLiteral("\r\n")).contains(line), qPrintable(line + "\n\n" + question));
     QVERIFY2(!question.contains(QStringLiteral("SSL")) && !question.contains(QStringLiteral("error code")),
@@ -627,7 +628,8 @@ void TestTransferJob::changedServerKeyIsAWarning()
              qPrintable(warning));
     const QStringList lines = warning.split(QStringLiteral("\r\n"));
     QVERIFY2(lines.contains(QStringLiteral("Server: ") + server.serverAddress()), qPrintable(warning));
-    QVERIFY2(lines.contains(QStringLiteral("Neuer Schlüssel: ") + server.serverKeyPin()), qPrintable(warning));
+    QVERIFY2(lines.contains(QStringLiteral("Neuer Schlüssel: ") + server.serverKeyPin()),
+             qPrintable(warning));
     QVERIFY2(lines.contains(QStringLiteral("Fingerabdruck (SHA-256): ") +
                             server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")})),
              qPrintable(warning));

@@ -28,15 +28,16 @@ void TestFtpResult::leadSentence_data()
     const QString diskFull = QStringLiteral(
         "Auf dem FTP-Server ist kein Platz mehr frei. Bitte dort Platz schaffen oder beim Anbieter des "
         "Servers nachfragen.");
-    const QString refused = QStringLiteral("Der FTP-Server hat die Anforderung abgelehnt; seine Antwort steht unten.");
+    const QString refused =
+        QStringLiteral("Der FTP-Server hat die Anforderung abgelehnt; seine Antwort steht unten.");
     QTest::newRow("name not resolved")
         << FtpError::NameNotResolved << FtpStep::Connect << QString()
         << "Der Name des FTP-Servers ist unbekannt. Bitte den Namen des FTP-Servers und die "
            "Internetverbindung prüfen.";
-    QTest::newRow("server not reachable") << FtpError::CannotConnect << FtpStep::Connect << QString()
-                                          << notReachable;
-    QTest::newRow("no answer to the connection") << FtpError::Timeout << FtpStep::Connect << QString()
-                                                 << notReachable;
+    QTest::newRow("server not reachable")
+        << FtpError::CannotConnect << FtpStep::Connect << QString() << notReachable;
+    QTest::newRow("no answer to the connection")
+        << FtpError::Timeout << FtpStep::Connect << QString() << notReachable;
     QTest::newRow("no answer during a store")
         << FtpError::Timeout << FtpStep::Put << QString()
         << "Der FTP-Server antwortet nicht mehr. Bitte es später noch einmal versuchen.";
@@ -47,12 +48,12 @@ void TestFtpResult::leadSentence_data()
     QTest::newRow("password refused")
         << FtpError::Refused << FtpStep::Connect << "530 Login incorrect."
         << "Der FTP-Server hat die Anmeldung abgelehnt. Bitte FTP-Benutzername und FTP-Passwort prüfen.";
-    QTest::newRow("too many connections") << FtpError::Refused << FtpStep::Connect
-                                          << "421 Too many connections." << refused;
+    QTest::newRow("too many connections")
+        << FtpError::Refused << FtpStep::Connect << "421 Too many connections." << refused;
     QTest::newRow("disk full, 452") << FtpError::Refused << FtpStep::Put << "452 Insufficient storage space."
                                     << diskFull;
-    QTest::newRow("disk full, 552") << FtpError::Refused << FtpStep::Put
-                                    << "552 Exceeded storage allocation." << diskFull;
+    QTest::newRow("disk full, 552") << FtpError::Refused << FtpStep::Put << "552 Exceeded storage allocation."
+                                    << diskFull;
     QTest::newRow("folder missing on the server")
         << FtpError::Refused << FtpStep::Folder << "550 No such file or directory."
         << "Das FTP-Verzeichnis fehlt auf dem Server oder kann nicht geöffnet werden. Bitte das "
@@ -113,7 +114,8 @@ void TestFtpResult::leadSentence()
     QTEST(result.leadSentence(), "sentence");
     // The technical text stays as it was, to follow the sentence.
     if (error != FtpError::None)
-        QVERIFY2(result.errorText().contains(QStringLiteral(" error code: ")), qPrintable(result.errorText()));
+        QVERIFY2(result.errorText().contains(QStringLiteral(" error code: ")),
+                 qPrintable(result.errorText()));
 }
 
 QTEST_GUILESS_MAIN(TestFtpResult)

@@ -211,7 +211,8 @@ void TestFtps::refusedCertificateIsDescribed()
     QCOMPARE(result.serverKey, server.serverKeyPin());
     const ServerCertificate& shown = result.certificate;
     QCOMPARE(shown.problem, problem);
-    const QString fingerprint = server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+    const QString fingerprint =
+        server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
     QCOMPARE(fingerprint.size(), 95); // 32 bytes, a pair of hex digits each, with colons between
     QCOMPARE(shown.fingerprint, fingerprint);
     QCOMPARE(shown.subject, server.opensslSays({QStringLiteral("-subject")}));

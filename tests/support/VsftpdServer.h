@@ -49,8 +49,8 @@ public:
     bool start();
     QString errorText() const { return m_error; }
 
-    QString serverAddress() const; // "127.0.0.1:port"
-    QString caFile() const;        // the authority that signed the server's certificate
+    QString serverAddress() const;   // "127.0.0.1:port"
+    QString caFile() const;          // the authority that signed the server's certificate
     QString certificateFile() const; // the server's certificate (PEM)
     // What openssl itself says of the server's certificate: the output of "openssl x509 -noout"
     // with these options after its first "=" ({"-fingerprint", "-sha256"}: "D2:F9:...";
