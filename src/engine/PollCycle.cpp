@@ -13,6 +13,7 @@
 #include "settings/WatchSettings.h"
 #include "util/EventPump.h"
 #include "util/PathHelpers.h"
+#include "util/SystemErrorText.h"
 #include "util/TimeText.h"
 
 #include <QDir>
@@ -38,10 +39,11 @@ qint64 SteadyMilliseconds()
         .count();
 }
 
-QString UnreadableText(const QString& folder, const QString& error)
+// what: "Lokales Verzeichnis", "Lokale Datei".
+QString UnreadableText(const QString& what, const QString& path, const QString& error)
 {
-    return QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ") + folder +
-           QStringLiteral(" (") + error + QLatin1Char(')');
+    return what + QStringLiteral(" konnte nicht gelesen werden: ") + path + QStringLiteral(" (") + error +
+           QLatin1Char(')');
 }
 
 QString ReadableAgainText(const QString& folder)
@@ -133,6 +135,7 @@ bool PollCycle::Prime()
     m_watchLimitLogged = false;
     m_undecodable.clear();
     m_clashesLogged.clear();
+    m_unreadableFiles.clear();
     m_declinedHold = -1;
     std::optional<TransferredState> state = loadState();
     // What failed or was held stays owed whether or not the changes made meanwhile are looked for:
@@ -244,6 +247,11 @@ void PollCycle::RunCycle()
     m_scanWhole = !kept;
     if (kept)
         m_previous = m_current;
+    // Gone, or sent: the next time it cannot be read is said again.
+    m_unreadableFiles.removeIf([this](const QString& path) {
+        const std::optional<PendingTransfer> owed = m_owed.find(path);
+        return !owed || owed->what != Owed::Upload;
+    });
     // Only what changed is written, and only in the folders the cycle compared: an idle tick writes
     // nothing. A cycle cut short keeps its baseline and writes what it left owed.
     if (KeepsState())
@@ -328,7 +336,7 @@ bool PollCycle::ScanSucceeded(const ScanResult& result)
     const QString timeStamp = StatusTimeStamp();
     if (!result.ok) {
         const QString folder = result.failedPath.isEmpty() ? m_settings.watchedFolder() : result.failedPath;
-        const QString text = UnreadableText(folder, result.error);
+        const QString text = UnreadableText(QStringLiteral("Lokales Verzeichnis"), folder, result.error);
         m_ui.setStatusBarText(text + timeStamp);
         // Once per outage, not once per cycle.
         if (!m_scanFailureLogged)
@@ -355,7 +363,8 @@ void PollCycle::ReportUnreadable(const ScanResult& result, const FolderSnapshot&
         if (m_unreadable.contains(failure.path))
             continue;
         m_unreadable.insert(failure.path, failure.error);
-        const QString text = UnreadableText(failure.path, failure.error);
+        const QString text =
+            UnreadableText(QStringLiteral("Lokales Verzeichnis"), failure.path, failure.error);
         m_ui.setStatusBarText(text + StatusTimeStamp());
         m_log.WriteLog(text);
     }
@@ -496,7 +505,10 @@ bool PollCycle::addStep(QList<Step>& steps, const QString& path, TransferKind ki
                         const PendingTransfer& owed)
 {
     const std::optional<TransferMode> mode = IsKnownFileType(m_settings, path);
-    if (mode && IsNotIgnored(m_settings, path)) {
+    // A name with a control character never reached the server: the scan leaves such names out now,
+    // but the state file of an earlier version may hold one.
+    const bool sendable = FtpConnection::isSendable(QStringView(path).mid(m_settings.watchedFolder().size()));
+    if (mode && sendable && IsNotIgnored(m_settings, path)) {
         ChangeRecord change = m_job.DescribeChange(path, kind, *mode);
         // A watched folder that a server serves back holds our temporary names for a moment.
         if (!FtpConnection::isTemporaryName(change.target.remoteName)) {
@@ -656,6 +668,8 @@ bool PollCycle::Transfer(const Step& step)
         m_owed.remove(change.localPath);
         return true;
     }
+    if (change.kind == TransferKind::Upload && keptUnreadable(step))
+        return true;
     const JobOutcome outcome = m_job.HandleChangedFile(change);
     if (outcome == JobOutcome::Done)
         m_owed.remove(change.localPath);
@@ -674,6 +688,27 @@ bool PollCycle::Transfer(const Step& step)
     if (onErrorStop)
         onErrorStop();
     return false;
+}
+
+// A file that is there but cannot be read (its path too long) is neither gone nor an FTP error that
+// would stop monitoring: it stays owed, with the pauses of a failure, and is logged once until it
+// was readable or gone in between.
+bool PollCycle::keptUnreadable(const Step& step)
+{
+    const QString& path = step.change.localPath;
+    const LocalFileState local = localFileState(path);
+    if (local.presence != FilePresence::Unreadable) {
+        m_unreadableFiles.remove(path);
+        return false;
+    }
+    const QString text = UnreadableText(QStringLiteral("Lokale Datei"), path, SystemErrorText(local.error));
+    m_ui.setStatusBarText(text + StatusTimeStamp());
+    if (!m_unreadableFiles.contains(path)) {
+        m_unreadableFiles.insert(path);
+        m_log.WriteLog(text);
+    }
+    m_owed.noteFailure(path, step.owed, IntervalSecondsAt(m_settings.interval()));
+    return true;
 }
 
 } // namespace ladewart

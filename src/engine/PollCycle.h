@@ -119,6 +119,8 @@ private:
     bool transferEach(const QList<Step>& steps, bool going);
     bool HoldDeletions(const CyclePlan& plan);
     bool Transfer(const Step& step);
+    // True when the upload's file is there but cannot be read: said, and kept owed.
+    bool keptUnreadable(const Step& step);
     void ReleaseRequests();
 
     WatchSettings& m_settings;
@@ -153,7 +155,8 @@ private:
     int m_holding = 0;                     // cycles and held work running, nested
     QList<std::function<void()>> m_whenIdle;
     OwedTransfers m_owed;
-    QSet<QString> m_clashesLogged; // local files passed over for another's server name, logged once
+    QSet<QString> m_clashesLogged;   // local files passed over for another's server name, logged once
+    QSet<QString> m_unreadableFiles; // files there but not to be read, logged once while they stay owed
 };
 
 } // namespace ladewart

@@ -8,7 +8,6 @@
 #include "settings/WatchSettings.h"
 #include "util/EventPump.h"
 #include "util/PathHelpers.h"
-#include "util/SystemErrorText.h"
 #include "util/TextHelpers.h"
 #include "util/TimeText.h"
 
@@ -17,13 +16,6 @@ namespace ladewart {
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-
-FtpResult UnreadableFile(int error)
-{
-    FtpResult result = FtpFailure(FtpError::LocalAccessDenied, FtpStep::Put);
-    result.detail = SystemErrorText(error);
-    return result;
-}
 
 } // namespace
 
@@ -125,6 +117,7 @@ FtpResult TransferJob::Run(const ChangeRecord& change)
     request.binary = change.mode == TransferMode::Binary;
     request.viaTemporaryName = m_settings.tempUpload();
     request.createFolders = m_settings.makeFolders();
+    request.configuredFolder = ConvertSlashes(m_settings.remoteDir(), int(SlashDirection::ToRemote));
     return m_connection.upload(request);
 }
 
@@ -141,9 +134,7 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
     m_log.WriteLog(startLine);
 
     const bool upload = change.kind == TransferKind::Upload;
-    const LocalFileState local =
-        upload ? localFileState(change.localPath) : LocalFileState{FilePresence::Present};
-    if (local.presence == FilePresence::Missing) {
+    if (upload && localFileState(change.localPath).presence == FilePresence::Missing) {
         // A file gone since the scan was not sent, so it must not be reported as sent.
         m_ui.setStatusBarText(QStringLiteral("Upload von ") + url +
                               QStringLiteral(" übersprungen: Datei nicht mehr vorhanden") +
@@ -156,8 +147,8 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
         return JobOutcome::Done;
 
     m_sounds.PlaySoundCue(QStringLiteral("hit"));
-    // A file that cannot be read (its path too long) is not gone: it fails, and stays to be sent.
-    FtpResult result = local.presence == FilePresence::Unreadable ? UnreadableFile(local.error) : Run(change);
+    // A file that cannot be read is not gone: the FTP layer refuses it before the server is asked.
+    FtpResult result = Run(change);
     // Declined, the refusal was logged before its question, and the question was its one box.
     bool declined = false;
     if (result.error == FtpError::CertificateRefused && !result.serverKey.isEmpty() &&

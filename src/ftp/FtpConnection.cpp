@@ -1,6 +1,8 @@
 #include "ftp/FtpConnection.h"
 
 #include "ftp/CrLfEncoder.h"
+#include "util/PathHelpers.h"
+#include "util/SystemErrorText.h"
 
 #include <curl/curl.h>
 
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QList>
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -196,12 +199,6 @@ bool HasLineBreakOrNul(const QString& text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
 
-// libcurl refuses every control character in a URL path, so a name carries none.
-bool HasControlCharacter(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
 // "host", "host:port", "[v6]:port", "[v6]" or a bare v6 literal, as the authority of an ftp URL.
 std::optional<QByteArray> UrlAuthority(const QString& server, int defaultPort)
 {
@@ -370,11 +367,18 @@ class UploadSource
 public:
     UploadSource(const QString& path, bool text) : m_file(path), m_text(text) {}
 
-    FtpError open()
+    FtpResult open()
     {
         if (m_file.open(QIODevice::ReadOnly))
-            return FtpError::None;
-        return m_file.exists() ? FtpError::LocalAccessDenied : FtpError::LocalFileMissing;
+            return {};
+        // A file the system cannot even look at (its path too long) is there all the same.
+        const LocalFileState local = localFileState(m_file.fileName());
+        if (local.presence != FilePresence::Unreadable)
+            return FtpFailure(m_file.exists() ? FtpError::LocalAccessDenied : FtpError::LocalFileMissing,
+                              FtpStep::Put);
+        FtpResult unreadable = FtpFailure(FtpError::LocalAccessDenied, FtpStep::Put);
+        unreadable.detail = SystemErrorText(local.error);
+        return unreadable;
     }
 
     bool failed() const { return m_failed; }
@@ -489,9 +493,9 @@ std::optional<FtpResult> UnsafeInput(const FtpEndpoint& endpoint, const QString&
 {
     if (HasLineBreakOrNul(endpoint.user) || HasLineBreakOrNul(endpoint.password))
         return FtpFailure(FtpError::InvalidInput, FtpStep::Connect);
-    if (HasControlCharacter(folder))
+    if (!FtpConnection::isSendable(folder))
         return FtpFailure(FtpError::InvalidInput, FtpStep::Folder);
-    if (name.isEmpty() || HasControlCharacter(name))
+    if (name.isEmpty() || !FtpConnection::isSendable(name))
         return FtpFailure(FtpError::InvalidInput, finalStep);
     return std::nullopt;
 }
@@ -510,6 +514,14 @@ QString DataConnectionText(bool active)
             " Im aktiven Modus baut der Server sie zu diesem Rechner auf; das scheitert oft an "
             "Firewalls und über FTPS. Bitte den passiven Modus wählen („Passives FTP“).");
     return text;
+}
+
+// A deletion of a file that is not on the server: done.
+FtpResult GoneAlready()
+{
+    FtpResult gone;
+    gone.note = QStringLiteral("Die Datei war auf dem Server nicht mehr vorhanden.");
+    return gone;
 }
 
 // The outcome of renaming a stored temporary file into place.
@@ -544,6 +556,8 @@ struct FtpConnection::State
     ControlLog* running = nullptr;        // the transfer in progress
     QElapsedTimer sincePump;              // since the running transfer began or last let events in
     std::optional<FtpResult> unreachable; // the cycle's other jobs fail with this at once
+    QString unentered;                    // the level the last enterFolder could not enter
+    QSet<QString> visited;                // folders entered since the endpoint was set
     bool lastReused = false;              // the last failed transfer ran on a connection held before
     bool dataConnectionFailed = false;    // a transfer of the running operation lost its data connection
     QByteArray lastVerb;                  // the last command of the last transfer
@@ -597,6 +611,7 @@ struct FtpConnection::State
         offersSize.reset();
         deleteBeforeRename = false;
         renameRefused = false;
+        visited.clear();
     }
 
     // The folder changes from where the connection is to target; none when that cannot be known.
@@ -671,8 +686,11 @@ struct FtpConnection::State
     FtpResult run(const Transfer& transfer);
     CURLcode perform();
     FtpResult changeTo(const QString& target, bool& entered);
-    FtpResult enterFolder(const QString& target, bool makeFolders);
-    FtpResult walkTo(const QString& target, bool makeFolders);
+    FtpResult enterFolder(const QString& target, bool makeFolders, const QString& configured);
+    // Nothing once in target; else the deletion's outcome.
+    std::optional<FtpResult> enterForDeletion(const QString& target);
+    FtpResult walkTo(const QString& target, bool makeFolders, const QString& configured);
+    bool wasIn(const QString& configured) const;
     FtpResult store(const FtpUpload& request, const QString& target);
     FtpResult storeSettlingRefusal(const FtpUpload& request, const QString& target);
     Renamed renameInto(const QString& temporary, const QString& name);
@@ -924,25 +942,49 @@ FtpResult FtpConnection::State::changeTo(const QString& target, bool& entered)
     if (!result)
         return result;
     entered = accepted(change);
-    if (entered)
+    if (entered) {
         folder = target;
-    else if (viaLoginFolder)
+        visited.insert(target);
+    } else if (viaLoginFolder) {
         folder = QString();
+    }
     return result;
 }
 
-FtpResult FtpConnection::State::enterFolder(const QString& target, bool makeFolders)
+// A folder that is not there holds no file either: a deletion there is done. The walk stops in the
+// folder above the level it cannot enter, and a level listed there (one that may not be entered)
+// is a refusal.
+std::optional<FtpResult> FtpConnection::State::enterForDeletion(const QString& target)
 {
+    const FtpResult entered = enterFolder(target, false, {});
+    if (entered)
+        return std::nullopt;
+    if (connected && !unentered.isEmpty() && !listed(unentered))
+        return GoneAlready();
+    return entered;
+}
+
+FtpResult FtpConnection::State::enterFolder(const QString& target, bool makeFolders,
+                                            const QString& configured)
+{
+    unentered.clear();
     bool entered = false;
     const FtpResult result = changeTo(target, entered);
     if (!result || entered)
         return result;
-    return walkTo(target, makeFolders);
+    return walkTo(target, makeFolders, configured);
+}
+
+bool FtpConnection::State::wasIn(const QString& configured) const
+{
+    const QString below = configured.endsWith(QLatin1Char('/')) ? configured : configured + QLatin1Char('/');
+    return std::any_of(visited.cbegin(), visited.cend(),
+                       [&](const QString& seen) { return seen == configured || seen.startsWith(below); });
 }
 
 // Goes down to target one folder at a time from the root or the login folder, to name the first
 // one missing in the error, or to make it (after removing a file of its name) when wanted.
-FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
+FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders, const QString& configured)
 {
     const FtpResult refused = refusal(FtpStep::Folder);
     const QStringList levels = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -956,18 +998,22 @@ FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
         start << QStringLiteral("CWD ") + entryPath;
     else if (folder != QString())
         dropConnection(); // a new connection starts at the top
-    QList<QStringList> ways{{}};
-    if (makeFolders)
-        ways << QStringList{QStringLiteral("MKD ")}
-             << QStringList{QStringLiteral("DELE "), QStringLiteral("MKD ")};
+    const QList<QStringList> making{
+        {}, {QStringLiteral("MKD ")}, {QStringLiteral("DELE "), QStringLiteral("MKD ")}};
+    QString top = configured;
+    while (top.size() > 1 && top.endsWith(QLatin1Char('/')))
+        top.chop(1);
+    const bool configuredSeen = wasIn(top);
     QString reached = absolute ? QStringLiteral("/") : QString();
     for (const QString& level : levels) {
         reached +=
             (reached.isEmpty() || reached.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
             level;
+        const bool upToConfigured = top == reached || top.startsWith(reached + QLatin1Char('/'));
+        const bool makes = makeFolders && (!upToConfigured || configuredSeen);
         const QString enter = QStringLiteral("CWD ") + level;
         bool entered = false;
-        for (const QStringList& way : ways) {
+        for (const QStringList& way : making.mid(0, makes ? making.size() : 1)) {
             Transfer step = here(FtpStep::Folder, start);
             step.placed = start.isEmpty() && step.placed;
             for (const QString& verb : way)
@@ -983,18 +1029,19 @@ FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
                 break;
         }
         if (!entered) {
+            unentered = level;
             FtpResult missing = refusal(FtpStep::Folder);
-            missing.detail =
-                (makeFolders ? QStringLiteral("Der Ordner „%1“ fehlt auf dem Server und konnte nicht "
-                                              "angelegt werden.")
-                             : QStringLiteral("Der Ordner „%1“ fehlt auf dem Server oder kann nicht "
-                                              "geöffnet werden."))
-                    .arg(reached);
+            missing.detail = (makes ? QStringLiteral("Der Ordner „%1“ fehlt auf dem Server und konnte nicht "
+                                                     "angelegt werden.")
+                                    : QStringLiteral("Der Ordner „%1“ fehlt auf dem Server oder kann nicht "
+                                                     "geöffnet werden."))
+                                 .arg(reached);
             return missing;
         }
         folder = reached;
     }
     folder = target;
+    visited.insert(target);
     return {};
 }
 
@@ -1002,8 +1049,8 @@ FtpResult FtpConnection::State::walkTo(const QString& target, bool makeFolders)
 FtpResult FtpConnection::State::store(const FtpUpload& request, const QString& target)
 {
     UploadSource source(request.localPath, !request.binary);
-    if (const FtpError error = source.open(); error != FtpError::None)
-        return FtpFailure(error, FtpStep::Put);
+    if (FtpResult opened = source.open(); !opened)
+        return opened;
     Transfer store = here(FtpStep::Put);
     store.name = target;
     store.source = &source;
@@ -1053,7 +1100,8 @@ FtpResult FtpConnection::State::storeSettlingRefusal(const FtpUpload& request, c
     if (FtpResult changed = changeTo(request.remoteFolder, entered); !changed)
         return changed;
     if (!entered) {
-        if (FtpResult made = walkTo(request.remoteFolder, request.createFolders); !made)
+        if (FtpResult made = walkTo(request.remoteFolder, request.createFolders, request.configuredFolder);
+            !made)
             return made;
     } else if (target != request.remoteName || !done(FtpStep::Put, QStringLiteral("RMD ") + target)) {
         return result;
@@ -1205,10 +1253,11 @@ FtpResult FtpConnection::upload(const FtpUpload& request)
     return s.runWithOneReconnect([&]() -> FtpResult {
         // Opened before the server is asked anything, so an unreadable file never leaves an
         // empty file there.
-        if (const FtpError error = UploadSource(request.localPath, !request.binary).open();
-            error != FtpError::None)
-            return FtpFailure(error, FtpStep::Put);
-        if (FtpResult entered = s.enterFolder(request.remoteFolder, request.createFolders); !entered)
+        if (FtpResult opened = UploadSource(request.localPath, !request.binary).open(); !opened)
+            return opened;
+        if (FtpResult entered =
+                s.enterFolder(request.remoteFolder, request.createFolders, request.configuredFolder);
+            !entered)
             return entered;
         // Nothing asked yet on this connection: what the server offers comes with the login.
         if (FtpResult asked = s.offersSize ? FtpResult() : s.run(s.here(FtpStep::Connect)); !asked)
@@ -1253,19 +1302,21 @@ FtpResult FtpConnection::remove(const FtpDeletion& request)
         return *unsafe;
 
     return s.runWithOneReconnect([&]() -> FtpResult {
-        if (FtpResult entered = s.enterFolder(request.remoteFolder, false); !entered)
-            return entered;
+        if (std::optional<FtpResult> outcome = s.enterForDeletion(request.remoteFolder))
+            return *outcome;
         const QString deletion = QStringLiteral("DELE ") + request.remoteName;
-        FtpResult result = s.run(s.here(FtpStep::Delete, {Lenient(deletion)}));
+        const FtpResult result = s.run(s.here(FtpStep::Delete, {Lenient(deletion)}));
         if (!result || s.accepted(deletion))
             return result;
-        result = s.refusal(FtpStep::Delete);
-        // Gone already is what a deletion wants; the listing tells gone from refused.
-        if (result.lastReply.startsWith(QStringLiteral("550")) && !s.listed(request.remoteName)) {
-            result = {};
-            result.note = QStringLiteral("Die Datei war auf dem Server nicht mehr vorhanden.");
-        }
-        return result;
+        const FtpResult refused = s.refusal(FtpStep::Delete);
+        if (!refused.lastReply.startsWith(QStringLiteral("550")))
+            return refused;
+        // Gone already is what a deletion wants. The folder may have gone from under the
+        // connection, so it is entered afresh; then its listing tells gone from refused.
+        s.folder.reset();
+        if (std::optional<FtpResult> outcome = s.enterForDeletion(request.remoteFolder))
+            return *outcome;
+        return s.listed(request.remoteName) ? refused : GoneAlready();
     });
 }
 
@@ -1287,6 +1338,12 @@ void FtpConnection::close()
 QString FtpConnection::temporaryName(const QString& remoteName)
 {
     return remoteName + temporarySuffix;
+}
+
+bool FtpConnection::isSendable(QStringView text)
+{
+    // libcurl refuses every control character in a URL path, so a name carries none.
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
 bool FtpConnection::isTemporaryName(const QString& name)

@@ -50,6 +50,9 @@ struct FtpUpload
     // With createFolders, a remoteFolder that cannot be entered is made one level at a time from
     // the root (absolute) or the login folder (relative); a file in the way of a level is deleted.
     bool createFolders = false;
+    // The remote folder the user set: it and the folders above it are made only when this
+    // connection has been in it before (it was deleted meanwhile), so that a typo stays an error.
+    QString configuredFolder;
 };
 
 struct FtpDeletion
@@ -88,6 +91,8 @@ public:
     // The name a file has on the server while it is being stored under a temporary name.
     static QString temporaryName(const QString& remoteName);
     static bool isTemporaryName(const QString& name);
+    // False for a folder or name with a control character: no command ever names it.
+    static bool isSendable(QStringView text);
 
 private:
     struct State;

@@ -98,12 +98,18 @@ QString HelpText()
                           "  -h, --help    diese Hilfe anzeigen\n"
                           "\n"
                           "Rückgabewerte:\n"
-                          "  0  nach SIGINT oder SIGTERM beendet, mit --once nach dem Durchlauf\n"
-                          "  1  wegen eines FTP-Fehlers beendet (\"Fehler ignorieren\" ist aus)\n"
+                          "  0  nach SIGINT oder SIGTERM beendet, mit --once nach dem Durchlauf; mit\n"
+                          "     --trust-server-key: der Schlüssel wurde gespeichert, oder der Server war\n"
+                          "     schon vertrauenswürdig\n"
+                          "  1  wegen eines FTP-Fehlers beendet (\"Fehler ignorieren\" ist aus); mit\n"
+                          "     --trust-server-key: die Verbindung scheiterte, der Schlüssel wurde nicht\n"
+                          "     bestätigt oder konnte nicht gespeichert werden\n"
                           "  2  Überwachung nicht möglich: Angaben über den FTP-Server oder das lokale\n"
-                          "     Verzeichnis fehlen, das Verzeichnis existiert nicht, die Definitionsdatei\n"
-                          "     wurde nicht gefunden, ein anderes FTP-Ladewart verwendet sie schon oder\n"
-                          "     der Aufruf ist fehlerhaft\n");
+                          "     Verzeichnis fehlen, das Verzeichnis existiert nicht oder ist ohne\n"
+                          "     vollständigen Pfad angegeben (etwa \".\"), die Definitionsdatei wurde\n"
+                          "     nicht gefunden oder ist keine gewöhnliche Datei, ein anderes\n"
+                          "     FTP-Ladewart verwendet sie schon oder der Aufruf ist fehlerhaft, auch\n"
+                          "     --trust-server-key bei einer unverschlüsselten Verbindung\n");
 }
 
 void Print(std::FILE* stream, const QString& text)

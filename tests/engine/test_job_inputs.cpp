@@ -74,7 +74,8 @@ void TestJobInputs::pathBeyondTheLimitFailsAndIsNotGone()
     if (path.isEmpty())
         QSKIP("no folders this deep here");
 
-    // Failed, so it is tried again; the server is never asked.
+    // A file that became unreadable after the cycle looked: the FTP layer refuses it before the
+    // server is asked, so it fails and is tried again.
     QCOMPARE(Upload(rig, path), JobOutcome::Failed);
     const QString error = QStringLiteral("FtpPutFile error code: 5 Message: Auf die lokale Datei kann nicht "
                                          "zugegriffen werden.");

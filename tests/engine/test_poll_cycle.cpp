@@ -47,6 +47,8 @@ private slots:
     void stopCancelsStalledTransfer();
     void missingSubfoldersAreMadeWhenWanted_data();
     void missingSubfoldersAreMadeWhenWanted();
+    void deletionInAFolderGoneIsDone_data();
+    void deletionInAFolderGoneIsDone();
     void temporaryNamesArePassedOver();
     void declinedDeletionIsNotAskedAgain();
     void scanFailureDeletesNothing();
@@ -490,8 +492,8 @@ void TestPollCycle::twoLocalNamesForOneServerName()
     // The first in scan order holds the name; the other is passed over, and said so once.
     const QStringList scanned = rig.cycle().PreviousSnapshot().FilePaths;
     QCOMPARE(scanned.size(), 2);
-    const QString holder = scanned.at(0);
-    const QString other = scanned.at(1);
+    const QString& holder = scanned.at(0);
+    const QString& other = scanned.at(1);
     const QString skipped = QStringLiteral("Übersprungen (gleicher Name auf dem Server wie ") + holder +
                             QStringLiteral("): ") + other;
     QCOMPARE(commands(QStringLiteral("STOR")), QStringList{storeName});
@@ -660,6 +662,54 @@ void TestPollCycle::missingSubfoldersAreMadeWhenWanted()
     QCOMPARE(QFile::exists(remoteFile(QStringLiteral("neu/tiefer/seite.htm"))), makeFolders);
     QCOMPARE(rig.logTexts().filter(QStringLiteral("[FEHLER: FtpSetCurrentDirectory ")).size(),
              makeFolders ? 0 : 1);
+}
+
+void TestPollCycle::deletionInAFolderGoneIsDone_data()
+{
+    QTest::addColumn<bool>("makeFolders");
+    QTest::addColumn<bool>("owed"); // failed once and stopped monitoring before the folder went
+    for (const bool make : {true, false}) {
+        const char* folders = make ? "missing folders made" : "missing folders not made";
+        QTest::addRow("deletion, %s", folders) << make << false;
+        QTest::addRow("owed deletion, %s", folders) << make << true;
+    }
+}
+
+void TestPollCycle::deletionInAFolderGoneIsDone()
+{
+    QFETCH(bool, makeFolders);
+    QFETCH(bool, owed);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::MkDirs, makeFolders);
+    for (const QString& name : {QStringLiteral("bleibt.htm"), QStringLiteral("weg/a.htm")}) {
+        rig.watchedFile(name);
+        QVERIFY(WriteFile(remoteFile(name), "x"));
+    }
+    QVERIFY(rig.activate());
+    QVERIFY(rig.tree.remove(QStringLiteral("watched/weg/a.htm")));
+    if (owed) {
+        QVERIFY(m_server.refuse({QStringLiteral("DELE")}));
+        rig.cycle().PollFileSystem();
+        QVERIFY(!rig.settings.watchActive());
+        QVERIFY(m_server.refuse({}));
+    }
+
+    // Removed on the server meanwhile, folder and all.
+    QVERIFY(QDir(remoteFile(QStringLiteral("weg"))).removeRecursively());
+    if (owed)
+        QVERIFY(rig.activate());
+    rig.cycle().PollFileSystem();
+    rig.cycle().PollFileSystem();
+
+    QVERIFY(rig.settings.watchActive());
+    QCOMPARE(rig.startLines().size(), owed ? 2 : 1);
+    QCOMPARE(rig.logTexts().last(),
+             QStringLiteral("[OK: Die Datei war auf dem Server nicht mehr vorhanden.]"));
+    QCOMPARE(rig.ui.messages.size(), owed ? 1 : 0);
+    QCOMPARE(commands(QStringLiteral("DELE")).size(), owed ? 1 : 0); // the refused one
+    QVERIFY(commands(QStringLiteral("MKD")).isEmpty());
+    expectSameTree(rig);
 }
 
 void TestPollCycle::temporaryNamesArePassedOver()

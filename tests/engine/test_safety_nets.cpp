@@ -1,5 +1,6 @@
 // What a poll cycle does when the watched folder looks emptied, when many files vanish at once and
 // when parts of the tree cannot be read: counted by the files on a real loopback FTP server.
+#include "engine/TransferredStateFile.h"
 #include "support/EngineRig.h"
 #include "support/RootRightsSuspended.h"
 #include "support/TreeComparison.h"
@@ -31,6 +32,8 @@ private slots:
     void unreadableSubfolderKeepsItsFiles();
     void unreadableWatchedFolderStandsStill();
     void folderTooDeepKeepsItsFiles();
+    void unreadableFileStaysOwed_data();
+    void unreadableFileStaysOwed();
     void defaultPatternsBelowTmp();
 
 private:
@@ -376,6 +379,60 @@ void TestSafetyNets::folderTooDeepKeepsItsFiles()
     QCOMPARE(
         rig.logTexts().filter(QStringLiteral("Lokales Verzeichnis konnte nicht gelesen werden: ")).size(), 1);
     QVERIFY(rig.settings.watchActive());
+}
+
+void TestSafetyNets::unreadableFileStaysOwed_data()
+{
+    QTest::addColumn<bool>("ignoreErrors");
+    QTest::newRow("errors not ignored") << false;
+    QTest::newRow("errors ignored") << true;
+}
+
+void TestSafetyNets::unreadableFileStaysOwed()
+{
+    QFETCH(bool, ignoreErrors);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::IgnoreErrors, ignoreErrors);
+    const QString stateFile = rig.tree.path(QStringLiteral("zustand/Kunde.zustand"));
+    rig.cycle().setStateFile(stateFile);
+    QVERIFY(rig.activate());
+    const QString path = rig.tree.fileBeyondPathLimit(QStringLiteral("watched/tief"));
+    if (path.isEmpty())
+        QSKIP("no folders this deep here");
+    rig.watchedFile(QStringLiteral("gut.htm"));
+    const QString unreadable = QStringLiteral("Lokale Datei konnte nicht gelesen werden: ") + path +
+                               QStringLiteral(" (Dateiname zu lang)");
+
+    // Looked at in cycles 1, 2, 4 and 8, as a failed upload is tried again; logged once. The rest
+    // goes up, and monitoring goes on.
+    const QList<int> looksAfterCycle{1, 2, 2, 3, 3, 3, 3, 4};
+    for (qsizetype cycle = 0; cycle < looksAfterCycle.size(); ++cycle) {
+        rig.cycle().PollFileSystem();
+        QCOMPARE(rig.ui.statusBarTexts.filter(unreadable).size(), looksAfterCycle.at(cycle));
+    }
+    QVERIFY(rig.settings.watchActive());
+    QVERIFY(rig.ui.messages.isEmpty());
+    QCOMPARE(rig.logTexts().count(unreadable), 1);
+    const QStringList log = rig.logTexts();
+    QVERIFY2(log.filter(QStringLiteral("FEHLER")).isEmpty() &&
+                 log.filter(QStringLiteral("ÜBERSPRUNGEN")).isEmpty(),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    QCOMPARE(commands(QStringLiteral("STOR")), QStringList(QStringLiteral("STOR gut.htm")));
+    const std::optional<TransferredState> kept = TransferredStateFile::read(stateFile);
+    QVERIFY(kept);
+    QCOMPARE(kept->pending.keys(), QStringList(path));
+    QCOMPARE(kept->pending.value(path).what, Owed::Upload);
+
+    // Gone in between, then back: said again.
+    const QString aside = rig.tree.path(QStringLiteral("beiseite"));
+    QVERIFY(QDir().rename(rig.tree.path(QStringLiteral("watched/tief")), aside));
+    rig.cycle().PollFileSystem();
+    QVERIFY(QDir().rename(aside, rig.tree.path(QStringLiteral("watched/tief"))));
+    rig.cycle().PollFileSystem();
+    QCOMPARE(rig.logTexts().count(unreadable), 2);
+    QVERIFY(rig.settings.watchActive());
+    QCOMPARE(FilesBelow(m_server.localPath(m_remote)).keys(), QStringList(QStringLiteral("gut.htm")));
 }
 
 void TestSafetyNets::defaultPatternsBelowTmp()

@@ -83,9 +83,12 @@ void TestTransferJob::initTestCase()
 {
     FtpTestServer::Quirks quirks;
     quirks.diskFull = {DiskFullName};
+    // A folder the user may not enter: a deletion there fails (one in a folder that is gone is done).
+    quirks.refuseEnter = {QStringLiteral("gesperrt")};
     m_server.setQuirks(quirks);
     QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
     QVERIFY(QDir().mkpath(m_server.localPath(SiteFolder + QStringLiteral("/sub"))));
+    QVERIFY(QDir().mkpath(m_server.localPath(QStringLiteral("/gesperrt"))));
 }
 
 void TestTransferJob::mapping_data()
@@ -405,7 +408,7 @@ void TestTransferJob::failure_data()
 
     const QStringList uploadCues{QStringLiteral("hit"), QStringLiteral("upl"), QStringLiteral("err")};
     const QStringList deleteCues{QStringLiteral("hit"), QStringLiteral("del"), QStringLiteral("err")};
-    const QString missing = QStringLiteral("FtpSetCurrentDirectory error code: 12003 Message: ");
+    const QString folder = QStringLiteral("FtpSetCurrentDirectory error code: 12003 Message: ");
     const QString login = QStringLiteral("InternetConnect error code: 12003 Message: ");
     const QString folderMissing = QStringLiteral(
         "Das FTP-Verzeichnis fehlt auf dem Server oder kann nicht geöffnet werden. Bitte das FTP-Verzeichnis "
@@ -415,20 +418,19 @@ void TestTransferJob::failure_data()
         const char* policy = ignore ? "ignored" : "stop";
         QTest::addRow("missing remote folder, %s", policy)
             << ignore << "/fehlt" << FtpTestServer::password() << int(TransferKind::Upload) << fileName
-            << missing << folderMissing << uploadCues;
+            << folder << folderMissing << uploadCues;
         QTest::addRow("wrong password, %s", policy)
             << ignore << "/site"
             << "falsch" << int(TransferKind::Upload) << fileName << login
             << "Der FTP-Server hat die Anmeldung abgelehnt. Bitte FTP-Benutzername und FTP-Passwort prüfen."
             << uploadCues;
-        QTest::addRow("deletion in a missing remote folder, %s", policy)
-            << ignore << "/fehlt" << FtpTestServer::password() << int(TransferKind::Delete) << fileName
-            << missing << folderMissing << deleteCues;
+        QTest::addRow("deletion in a remote folder that may not be entered, %s", policy)
+            << ignore << "/gesperrt" << FtpTestServer::password() << int(TransferKind::Delete) << fileName
+            << folder << folderMissing << deleteCues;
         QTest::addRow("disk full on the server, %s", policy)
             << ignore << "/site" << FtpTestServer::password() << int(TransferKind::Upload) << DiskFullName
             << "FtpPutFile error code: 12003 Message: "
-            << "Auf dem FTP-Server ist kein Platz mehr frei. Bitte dort Platz schaffen oder beim Anbieter "
-               "des "
+            << "Auf dem FTP-Server ist kein Platz mehr frei. Bitte dort Platz schaffen oder beim Anbieter des "
                "Servers nachfragen."
             << uploadCues;
     }

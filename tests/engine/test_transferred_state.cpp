@@ -112,6 +112,8 @@ private slots:
     void unusableStateIsSaid_data();
     void unusableStateIsSaid();
     void dryRunShowsWhatIsOwedAndKeepsNoState();
+    void nameWithAControlCharacterIsNoDeletion_data();
+    void nameWithAControlCharacterIsNoDeletion();
 
 private:
     QStringList commands(const QString& verb) const { return m_server.commandsSince(m_commandMark, verb); }
@@ -707,6 +709,60 @@ void TestTransferredState::dryRunShowsWhatIsOwedAndKeepsNoState()
     QVERIFY(m_server.commandLog().size() == m_commandMark);
     QCOMPARE(FileContent(m_stateFile), base);
     QCOMPARE(FileContent(m_journal), journal);
+}
+
+void TestTransferredState::nameWithAControlCharacterIsNoDeletion_data()
+{
+    QTest::addColumn<bool>("stillThere");
+    QTest::newRow("the file still there, left out of the scan") << true;
+    QTest::newRow("the file gone") << false;
+}
+
+void TestTransferredState::nameWithAControlCharacterIsNoDeletion()
+{
+    QFETCH(bool, stillThere);
+    EngineRig rig;
+    rig.useServer(m_server, m_remote);
+    rig.settings.setSwitch(Switch::Resume, true);
+    rig.cycle().setStateFile(m_stateFile);
+    rig.watchedFile(QStringLiteral("bleibt.htm"));
+    QVERIFY(WriteFile(m_server.localPath(m_remote + QStringLiteral("/bleibt.htm")), "x"));
+    // The state an earlier version kept: the name with a line break in its snapshot, though the
+    // file never reached the server.
+    const QString stand = rig.watchedFile(QStringLiteral("zeilen_umbruch.htm"));
+    TransferredState earlier;
+    earlier.root = rig.watchedRoot();
+    QtEventPump pump;
+    QVERIFY(ScanDirExtSpecial(earlier.snapshot, earlier.root, false, pump).ok);
+    const QByteArray raw = rig.tree.rawPath(QStringLiteral("watched"), "zeilen\numbruch.htm");
+    const qsizetype at = earlier.snapshot.FilePaths.indexOf(stand);
+    QVERIFY(at >= 0);
+    earlier.snapshot.FilePaths[at] = QFile::decodeName(raw);
+    TransferredStateFile written;
+    written.setFile(m_stateFile);
+    QVERIFY(written.saveWhole(earlier));
+    QVERIFY(QFile::remove(stand));
+    QFile broken(QFile::decodeName(raw));
+    if (stillThere)
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.close();
+
+    QVERIFY(rig.activate());
+    rig.cycle().PollFileSystem();
+    rig.cycle().PollFileSystem();
+
+    QVERIFY(rig.settings.watchActive());
+    QVERIFY(rig.ui.messages.isEmpty());
+    QVERIFY(rig.startLines().isEmpty());
+    QVERIFY(commands(QStringLiteral("DELE")).isEmpty());
+    const std::optional<TransferredState> kept = TransferredStateFile::read(m_stateFile);
+    QVERIFY(kept);
+    QCOMPARE(kept->snapshot.FilePaths, QStringList(rig.watchedPath(QStringLiteral("bleibt.htm"))));
+    QVERIFY(kept->pending.isEmpty());
+    // Only the name that cannot be sent is not on the server.
+    if (stillThere)
+        QVERIFY(broken.remove());
+    ExpectSameTree(m_server.localPath(m_remote), rig.watchedRoot());
 }
 
 QTEST_GUILESS_MAIN(TestTransferredState)

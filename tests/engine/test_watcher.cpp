@@ -91,7 +91,7 @@ private slots:
     void onceAndDryRun();
     void closedOutputAndNoCoreDumps();
     void watchLimitMeansPolling();
-    void fileBeyondPathLimitIsAFailure();
+    void fileBeyondPathLimitDoesNotStopMonitoring();
     void nameWithControlCharacterDoesNotStopMonitoring();
     void plainFtpHasNoKeyToTrust();
     void changedServerKeyIsNamed();
@@ -226,7 +226,8 @@ void TestWatcher::helpExplainsItself()
     Watcher watcher({QStringLiteral("--help")});
     QVERIFY(watcher.finish());
     QCOMPARE(watcher.process().exitCode(), 0);
-    for (const char* topic : {"DEFINITIONSDATEI.ftplw", "--log", "SIGTERM", "Rückgabewerte", "gespeichert"})
+    for (const char* topic : {"DEFINITIONSDATEI.ftplw", "--log", "SIGTERM", "Rückgabewerte", "gespeichert",
+                              "keine gewöhnliche Datei", "vollständigen Pfad", "nicht gespeichert werden"})
         QVERIFY2(watcher.out().contains(QString::fromUtf8(topic)), topic);
 }
 
@@ -587,7 +588,7 @@ void TestWatcher::trustServerKeyStoresTheConfirmedKey()
     QVERIFY2(again.out().contains(QStringLiteral("vertrauenswürdig")), qPrintable(again.out()));
 }
 
-void TestWatcher::fileBeyondPathLimitIsAFailure()
+void TestWatcher::fileBeyondPathLimitDoesNotStopMonitoring()
 {
     const QString definition = writeDefinition();
     Watcher watcher(arguments(definition));
@@ -596,19 +597,25 @@ void TestWatcher::fileBeyondPathLimitIsAFailure()
     if (path.isEmpty())
         QSKIP("no folders this deep here");
 
-    // The file is there, only not to be read by its path: an error, not "gone".
+    // The file is there, only not to be read by its path: neither "gone" nor an FTP error. It is
+    // said, and later changes go up as ever.
+    const QString unreadable = QStringLiteral("Lokale Datei konnte nicht gelesen werden: ") + path +
+                               QStringLiteral(" (Dateiname zu lang)");
+    QTRY_VERIFY_WITH_TIMEOUT(LogTexts(logFile()).contains(unreadable), WaitMs);
+    watched(QStringLiteral("danach.htm"), "danach");
+    QTRY_COMPARE_WITH_TIMEOUT(FileContent(remoteFile(QStringLiteral("danach.htm"))), QByteArray("danach"),
+                              WaitMs);
+
+    watcher.process().terminate();
     QVERIFY(watcher.finish());
-    QCOMPARE(watcher.process().exitCode(), 1);
+    QCOMPARE(watcher.process().exitCode(), 0);
     const QStringList log = LogTexts(logFile());
-    QVERIFY2(log.filter(QStringLiteral("ÜBERSPRUNGEN")).isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
-    const QString startLine = QStringLiteral("Starte Upload von ") + path + QStringLiteral(" nach ");
-    const auto started = std::find_if(log.cbegin(), log.cend(),
-                                      [&](const QString& line) { return line.startsWith(startLine); });
-    QVERIFY2(started != log.cend(), qPrintable(log.join(QLatin1Char('\n'))));
-    const qsizetype start = started - log.cbegin();
-    QCOMPARE(log.value(start + 1), QStringLiteral("[FEHLER: FtpPutFile error code: 5 Message: Auf die lokale "
-                                                  "Datei kann nicht zugegriffen werden. Dateiname zu lang]"));
-    QCOMPARE(log.value(start + 2), QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT"));
+    QCOMPARE(log.count(unreadable), 1);
+    QVERIFY2(log.filter(QStringLiteral("ÜBERSPRUNGEN")).isEmpty() &&
+                 log.filter(QStringLiteral("FEHLER")).isEmpty(),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY2(log.filter(QStringLiteral("Starte Upload von ") + path).isEmpty(),
+             qPrintable(log.join(QLatin1Char('\n'))));
 }
 
 void TestWatcher::nameWithControlCharacterDoesNotStopMonitoring()

@@ -67,6 +67,8 @@ private slots:
     void folderInTheWayOfAFile();
     void deletedRemoteFolderIsMadeAgain_data();
     void deletedRemoteFolderIsMadeAgain();
+    void deletionInAFolderGoneIsDone_data();
+    void deletionInAFolderGoneIsDone();
     void stalledStoreIsTriedOnce();
     void passwordIsMaskedInReplies();
 
@@ -381,50 +383,107 @@ void TestFtpFaults::deletedRemoteFolderIsMadeAgain_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("createFolders");
+    QTest::addColumn<bool>("wasThere");   // the connection has been in the folder before it went
     QTest::addColumn<QString>("missing"); // the first folder of the chain the error names
     for (const bool create : {true, false}) {
         const char* made = create ? "made again" : "named in the error";
-        QTest::addRow("absolute, %s", made) << "/web/site" << create << "/web";
-        QTest::addRow("relative, %s", made) << "web/site" << create << "web";
+        QTest::addRow("absolute, %s", made) << "/web/site" << create << true << "/web";
+        QTest::addRow("relative, %s", made) << "web/site" << create << true << "web";
     }
+    // A folder never seen may be a typo: making it would send the whole site elsewhere.
+    QTest::addRow("absolute, never there") << "/web/site" << true << false << "/web";
+    QTest::addRow("relative, never there") << "web/site" << true << false << "web";
 }
 
 void TestFtpFaults::deletedRemoteFolderIsMadeAgain()
 {
     QFETCH(QString, folder);
     QFETCH(bool, createFolders);
+    QFETCH(bool, wasThere);
     QFETCH(QString, missing);
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    QVERIFY(QDir().mkpath(server.localPath(folder)));
     FtpConnection connection;
     connection.setEndpoint(endpoint(server));
     const auto upload = [&](const QString& below) {
         FtpUpload request = uploadOf(folder + QLatin1Char('/') + below, below.toUtf8());
         request.createFolders = createFolders;
+        request.configuredFolder = folder;
         return connection.upload(request);
     };
-    QVERIFY(upload(QStringLiteral("a.htm")));
-    // Deleted on the server while monitoring runs: the whole chain is gone.
-    QVERIFY(QDir(server.localPath(missing)).removeRecursively());
+    if (wasThere) {
+        QVERIFY(QDir().mkpath(server.localPath(folder)));
+        QVERIFY(upload(QStringLiteral("a.htm")));
+        // Deleted on the server while monitoring runs: the whole chain is gone.
+        QVERIFY(QDir(server.localPath(missing)).removeRecursively());
+    }
 
+    const bool made = createFolders && wasThere;
     for (const QString& below : {QStringLiteral("b.htm"), QStringLiteral("sub/c.htm")}) {
         const FtpResult result = upload(below);
-        if (createFolders) {
+        if (made) {
             QVERIFY2(result, qPrintable(result.errorText()));
         } else {
             QVERIFY2(result.errorText().startsWith(folderError), qPrintable(result.errorText()));
-            QVERIFY2(result.errorText().contains(QStringLiteral("„") + missing + QStringLiteral("“")),
+            QVERIFY2(result.errorText().contains(QStringLiteral("„") + missing +
+                                                 QStringLiteral("“ fehlt auf "
+                                                                "dem Server oder")),
                      qPrintable(result.errorText()));
         }
     }
     connection.close();
-    if (createFolders)
+    if (made)
         QCOMPARE(server.files(folder), Tree({{QStringLiteral("b.htm"), "b.htm"},
                                              {QStringLiteral("sub/"), {}},
                                              {QStringLiteral("sub/c.htm"), "sub/c.htm"}}));
     else
         QVERIFY(!QFileInfo::exists(server.localPath(missing)));
+    QCOMPARE(Logins(server), 1);
+}
+
+void TestFtpFaults::deletionInAFolderGoneIsDone_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("removed"); // the folder removed on the server; empty: none
+    QTest::addColumn<bool>("done");
+    QTest::newRow("absolute, its folder gone") << "/web/site/sub"
+                                               << "/web/site/sub" << true;
+    QTest::newRow("absolute, the whole chain gone") << "/web/site/sub"
+                                                    << "/web" << true;
+    QTest::newRow("relative, the whole chain gone") << "web/site"
+                                                    << "web" << true;
+    QTest::newRow("a folder that may not be entered") << "/web/site/gesperrt"
+                                                      << "" << false;
+}
+
+void TestFtpFaults::deletionInAFolderGoneIsDone()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, removed);
+    QFETCH(bool, done);
+    FtpTestServer server;
+    server.setQuirks({.refuseEnter = {QStringLiteral("gesperrt")}});
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    QVERIFY(WriteFile(server.localPath(folder + QStringLiteral("/a.htm")), "a"));
+    QVERIFY(WriteFile(server.localPath(folder + QStringLiteral("/b.htm")), "b"));
+    FtpConnection connection;
+    connection.setEndpoint(endpoint(server));
+    // The connection stands in the folder, as in the middle of a cycle, when it goes.
+    if (done)
+        QVERIFY(connection.remove({folder, QStringLiteral("a.htm")}));
+    if (!removed.isEmpty())
+        QVERIFY(QDir(server.localPath(removed)).removeRecursively());
+
+    const FtpResult result = connection.remove({folder, QStringLiteral("b.htm")});
+    connection.close();
+    if (done) {
+        QVERIFY2(result, qPrintable(result.errorText()));
+        QCOMPARE(result.note, QStringLiteral("Die Datei war auf dem Server nicht mehr vorhanden."));
+    } else {
+        QVERIFY2(result.errorText().startsWith(folderError), qPrintable(result.errorText()));
+        QCOMPARE(server.files(folder),
+                 Tree({{QStringLiteral("a.htm"), "a"}, {QStringLiteral("b.htm"), "b"}}));
+    }
     QCOMPARE(Logins(server), 1);
 }
 

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 namespace ladewart::test {
@@ -31,10 +32,19 @@ inline QMap<QString, QByteArray> FolderContents(const QString& localFolder)
     return found;
 }
 
-// The TCP connections this machine holds open to a port: established ones whose far end is that
-// port (a server's own ends have it as their near end). Data connections go to other ports.
+// The TCP connections this process holds open to a port: established ones whose far end is that
+// port. Sockets of other processes (tests running beside this one, whose servers may have the same
+// port number on another address) do not count. Data connections go to other ports.
 inline int ConnectionsTo(quint16 port)
 {
+    QSet<QByteArray> ownSockets; // inode numbers
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+        const QString prefix = descriptors.filePath(QStringLiteral("socket:["));
+        if (target.startsWith(prefix))
+            ownSockets.insert(target.mid(prefix.size()).chopped(1).toLatin1());
+    }
     int count = 0;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile file(QString::fromLatin1(table));
@@ -43,9 +53,10 @@ inline int ConnectionsTo(quint16 port)
         file.readLine(); // the heading
         while (!file.atEnd()) {
             const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-            // sl, local address:port, remote address:port, state (01: established), ...
-            if (fields.size() > 3 && fields[3] == "01" &&
-                fields[2].mid(fields[2].indexOf(':') + 1).toUInt(nullptr, 16) == port)
+            // sl, local address:port, remote address:port, state (01: established), ..., inode (9)
+            if (fields.size() > 9 && fields[3] == "01" &&
+                fields[2].mid(fields[2].indexOf(':') + 1).toUInt(nullptr, 16) == port &&
+                ownSockets.contains(fields[9]))
                 ++count;
         }
     }

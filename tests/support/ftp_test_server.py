@@ -30,6 +30,8 @@ It exits when its stdin is closed, so it never outlives the test that started it
                --refuse-store NAME   every STOR of NAME (repeatable) is refused with "553"
                --disk-full NAME      every STOR of NAME (repeatable) is refused with "452", as
                                      by a server whose disk is full
+               --refuse-enter NAME   every CWD into a folder NAME (repeatable) is refused with
+                                     "550", as for a folder the user has no right to enter
                --refuse-dot-names    STOR, RNTO and MKD of a name starting with "." get 550, as
                                      pure-ftpd -x answers
                --without-size        SIZE is neither offered in FEAT nor understood
@@ -265,6 +267,12 @@ def run_ftp(args):
                 return True
             return False
 
+        def ftp_CWD(self, path):
+            if os.path.basename(path.rstrip("/")) in args.refuse_enter:
+                self.respond("550 Permission denied.")
+                return None
+            return super().ftp_CWD(path)
+
         def ftp_MKD(self, path):
             if self.dot_name_refused(path):
                 return None
@@ -357,6 +365,7 @@ def main():
     parser.add_argument("--truncate-store", action="append", default=[])
     parser.add_argument("--refuse-store", action="append", default=[])
     parser.add_argument("--disk-full", action="append", default=[])
+    parser.add_argument("--refuse-enter", action="append", default=[])
     parser.add_argument("--refuse-dot-names", action="store_true")
     parser.add_argument("--without-size", action="store_true")
     parser.add_argument("--echo-password", action="store_true")
