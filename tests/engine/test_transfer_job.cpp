@@ -430,7 +430,8 @@ void TestTransferJob::failure_data()
         QTest::addRow("disk full on the server, %s", policy)
             << ignore << "/site" << FtpTestServer::password() << int(TransferKind::Upload) << DiskFullName
             << "FtpPutFile error code: 12003 Message: "
-            << "Auf dem FTP-Server ist kein Platz mehr frei. Bitte dort Platz schaffen oder beim Anbieter des "
+            << "Auf dem FTP-Server ist kein Platz mehr frei. Bitte dort Platz schaffen oder beim Anbieter "
+               "des "
                "Servers nachfragen."
             << uploadCues;
     }
