@@ -11,6 +11,8 @@
 
 namespace ladewart {
 
+struct FtpSessionState;
+
 struct FtpTimeouts
 {
     int connectSeconds = 60; // connect and login, as the system library's default
@@ -95,8 +97,7 @@ public:
     static bool isSendable(QStringView text);
 
 private:
-    struct State;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<FtpSessionState> m_state;
 };
 
 } // namespace ladewart
