@@ -21,10 +21,11 @@ const QString CrLf = QStringLiteral("\r\n");
 
 TransferJob::TransferJob(WatchSettings& settings, UserInterface& ui, SoundCues& sounds, ActivityLog& log,
                          StatusDisplay& status, EventPump& pump)
-    : m_settings(settings), m_ui(ui), m_sounds(sounds), m_log(log), m_status(status)
+    : m_settings(settings), m_ui(ui), m_sounds(sounds), m_log(log), m_status(status),
+      m_session(newRemoteSession())
 {
     // The window stays alive and a stop gets through while the server is slow or mute.
-    m_connection.setEventPump([&pump] { pump.processEvents(); });
+    m_session->setEventPump([&pump] { pump.processEvents(); });
 }
 
 QString TransferJob::ApplyNameCase(const QString& text) const
@@ -56,11 +57,7 @@ RemoteTarget TransferJob::MapToRemote(const QString& localPath) const
     // An empty remote folder is the login folder, so the subfolders lie below it too.
     const bool joined = !remoteDir.isEmpty() && remoteDir != QLatin1String("/") && !relative.isEmpty();
     target.remoteFolder = remoteDir + (joined ? QStringLiteral("/") : QString()) + relative;
-    const QLatin1Char slash('/');
-    target.displayUrl =
-        QStringLiteral("ftp://") + m_settings.serverName() +
-        (target.remoteFolder.startsWith(slash) ? QString() : QString(slash)) + target.remoteFolder +
-        (target.remoteFolder.endsWith(slash) ? QString() : QString(slash)) + target.remoteName;
+    target.displayUrl = EndpointFor(m_settings).displayUrl(target.remoteFolder, target.remoteName);
     return target;
 }
 
@@ -83,9 +80,9 @@ QString TransferJob::StartLine(const ChangeRecord& change) const
            QLatin1Char(')');
 }
 
-FtpEndpoint EndpointFor(const WatchSettings& settings)
+RemoteEndpoint EndpointFor(const WatchSettings& settings)
 {
-    FtpEndpoint endpoint;
+    RemoteEndpoint endpoint;
     endpoint.server = settings.serverName();
     endpoint.user = settings.userName();
     endpoint.password = settings.password();
@@ -95,22 +92,22 @@ FtpEndpoint EndpointFor(const WatchSettings& settings)
     return endpoint;
 }
 
-FtpEndpoint TransferJob::Endpoint() const
+RemoteEndpoint TransferJob::Endpoint() const
 {
-    FtpEndpoint endpoint = EndpointFor(m_settings);
+    RemoteEndpoint endpoint = EndpointFor(m_settings);
     endpoint.caFile = m_caFile;
     endpoint.timeouts = m_timeouts;
     return endpoint;
 }
 
-FtpResult TransferJob::Run(const ChangeRecord& change)
+TransportResult TransferJob::Run(const ChangeRecord& change)
 {
     // Read live at each job: a setting changed during the cycle takes effect at the next file.
-    m_connection.setEndpoint(Endpoint());
+    m_session->setEndpoint(Endpoint());
     const RemoteTarget& target = change.target;
     if (change.kind == TransferKind::Delete)
-        return m_connection.remove({target.remoteFolder, target.remoteName});
-    FtpUpload request;
+        return m_session->remove({target.remoteFolder, target.remoteName});
+    UploadRequest request;
     request.localPath = change.localPath;
     request.remoteFolder = target.remoteFolder;
     request.remoteName = target.remoteName;
@@ -118,7 +115,7 @@ FtpResult TransferJob::Run(const ChangeRecord& change)
     request.viaTemporaryName = m_settings.tempUpload();
     request.createFolders = m_settings.makeFolders();
     request.configuredFolder = ConvertSlashes(m_settings.remoteDir(), int(SlashDirection::ToRemote));
-    return m_connection.upload(request);
+    return m_session->upload(request);
 }
 
 JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
@@ -148,10 +145,10 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
 
     m_sounds.PlaySoundCue(QStringLiteral("hit"));
     // A file that cannot be read is not gone: the FTP layer refuses it before the server is asked.
-    FtpResult result = Run(change);
+    TransportResult result = Run(change);
     // Declined, the refusal was logged before its question, and the question was its one box.
     bool declined = false;
-    if (result.error == FtpError::CertificateRefused && !result.serverKey.isEmpty() &&
+    if (result.error == TransportError::CertificateRefused && !result.serverKey.isEmpty() &&
         !m_settings.ignoreErrors()) {
         LogFailure(result.errorText());
         if (TrustServerKey(result))
@@ -162,7 +159,7 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
     m_sounds.PlaySoundCue(upload ? QStringLiteral("upl") : QStringLiteral("del"));
 
     JobOutcome outcome = JobOutcome::Done;
-    if (result.error == FtpError::Cancelled) {
+    if (result.error == TransportError::Cancelled) {
         ReportCancel(change, result);
         outcome = JobOutcome::Cancelled;
     } else if (!result) {
@@ -180,12 +177,12 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
 
 void TransferJob::EndCycle()
 {
-    m_connection.close();
+    m_session->close();
 }
 
 void TransferJob::Cancel()
 {
-    m_connection.cancel();
+    m_session->cancel();
 }
 
 bool TransferJob::ConfirmDeletion(const QString& displayUrl)
@@ -203,7 +200,7 @@ bool TransferJob::ConfirmDeletion(const QString& displayUrl)
 }
 
 // Asked only where a person watches (errors not ignored), after the refusal has been logged.
-bool TransferJob::TrustServerKey(const FtpResult& refused)
+bool TransferJob::TrustServerKey(const TransportResult& refused)
 {
     m_ui.showMainWindow();
     const TrustQuestion question = trustQuestion(m_settings.serverName(), m_settings.tlsPin(), refused);
@@ -216,7 +213,7 @@ bool TransferJob::TrustServerKey(const FtpResult& refused)
     return true;
 }
 
-void TransferJob::ReportCancel(const ChangeRecord& change, const FtpResult& result)
+void TransferJob::ReportCancel(const ChangeRecord& change, const TransportResult& result)
 {
     m_ui.setStatusBarText(
         ChooseText(QStringLiteral("Upload"), change.kind == TransferKind::Upload, QStringLiteral("Löschen")) +
@@ -234,7 +231,7 @@ void TransferJob::LogFailure(const QString& errorText)
 }
 
 // The log line is written when the error happens; a message box may wait for hours.
-void TransferJob::ReportFailure(const FtpResult& result, bool declined)
+void TransferJob::ReportFailure(const TransportResult& result, bool declined)
 {
     const QString errorText = result.errorText();
     if (!declined)

@@ -64,7 +64,7 @@ QString certificateText(const ServerCertificate& certificate)
     return lines.join(CrLf);
 }
 
-TrustQuestion trustQuestion(const QString& host, const QString& storedKey, const FtpResult& refused)
+TrustQuestion trustQuestion(const QString& host, const QString& storedKey, const TransportResult& refused)
 {
     TrustQuestion question;
     question.keyChanged = refused.certificate.problem == CertificateProblem::KeyChanged;

@@ -3,7 +3,7 @@
 // watcher say the same.
 #pragma once
 
-#include "ftp/FtpResult.h"
+#include "transport/TransportResult.h"
 
 #include <QString>
 
@@ -28,6 +28,6 @@ struct TrustQuestion
 
 // The question after the certificate check refused server (host as set): trust its key from now on?
 [[nodiscard]] TrustQuestion trustQuestion(const QString& host, const QString& storedKey,
-                                          const FtpResult& refused);
+                                          const TransportResult& refused);
 
 } // namespace ladewart

@@ -1,7 +1,7 @@
 // The certificate a server showed, as libcurl collected it during the handshake.
 #pragma once
 
-#include "ftp/FtpResult.h"
+#include "transport/TransportResult.h"
 
 #include <curl/curl.h>
 

@@ -20,7 +20,7 @@ bool VerifiedByOpenSsl()
 
 } // namespace
 
-FtpError ErrorFor(CURLcode code)
+TransportError ErrorFor(CURLcode code)
 {
     switch (code) {
     case CURLE_LOGIN_DENIED:
@@ -35,35 +35,35 @@ FtpError ErrorFor(CURLcode code)
     case CURLE_FTP_WEIRD_PASS_REPLY:
     case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_WEIRD_227_FORMAT:
-        return FtpError::Refused;
+        return TransportError::Refused;
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_FTP_ACCEPT_TIMEOUT:
-        return FtpError::Timeout;
+        return TransportError::Timeout;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return FtpError::NameNotResolved;
+        return TransportError::NameNotResolved;
     case CURLE_COULDNT_CONNECT:
     case CURLE_FTP_CANT_GET_HOST:
     case CURLE_FTP_ACCEPT_FAILED:
-        return FtpError::CannotConnect;
+        return TransportError::CannotConnect;
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-        return FtpError::ConnectionAborted;
+        return TransportError::ConnectionAborted;
     case CURLE_URL_MALFORMAT:
-        return FtpError::InvalidServer;
+        return TransportError::InvalidServer;
     case CURLE_ABORTED_BY_CALLBACK:
-        return FtpError::Cancelled;
+        return TransportError::Cancelled;
     case CURLE_USE_SSL_FAILED:
     case CURLE_SSL_CONNECT_ERROR:
-        return FtpError::TlsUnavailable;
+        return TransportError::TlsUnavailable;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_CACERT_BADFILE:
-        return FtpError::CertificateRefused;
+        return TransportError::CertificateRefused;
     default:
-        return FtpError::Internal;
+        return TransportError::Internal;
     }
 }
 

@@ -1,14 +1,14 @@
 // What a libcurl result means for us: the error kind and, for a refused certificate, why.
 #pragma once
 
-#include "ftp/FtpResult.h"
+#include "transport/TransportResult.h"
 
 #include <curl/curl.h>
 
 namespace ladewart {
 
 // The one place where a libcurl result becomes one of our error kinds.
-FtpError ErrorFor(CURLcode code);
+TransportError ErrorFor(CURLcode code);
 
 // Why the certificate check refused the server of the last transfer.
 CertificateProblem ProblemOf(CURLcode code, CURL* handle);

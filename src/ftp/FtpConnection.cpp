@@ -2,8 +2,8 @@
 
 #include "ftp/FtpSessionState.h"
 #include "ftp/SafeUpload.h"
+#include "transport/RemoteNames.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace ladewart {
@@ -17,15 +17,15 @@ bool HasLineBreakOrNul(const QString& text)
 }
 
 // Text that would break a command never reaches the server: not even a connection is made.
-std::optional<FtpResult> UnsafeInput(const FtpEndpoint& endpoint, const QString& folder, const QString& name,
-                                     FtpStep finalStep)
+std::optional<TransportResult> UnsafeInput(const RemoteEndpoint& endpoint, const QString& folder,
+                                           const QString& name, TransportStep finalStep)
 {
     if (HasLineBreakOrNul(endpoint.user) || HasLineBreakOrNul(endpoint.password))
-        return FtpFailure(FtpError::InvalidInput, FtpStep::Connect);
-    if (!FtpConnection::isSendable(folder))
-        return FtpFailure(FtpError::InvalidInput, FtpStep::Folder);
-    if (name.isEmpty() || !FtpConnection::isSendable(name))
-        return FtpFailure(FtpError::InvalidInput, finalStep);
+        return transportFailure(TransportError::InvalidInput, TransportStep::Connect);
+    if (!isSendable(folder))
+        return transportFailure(TransportError::InvalidInput, TransportStep::Folder);
+    if (name.isEmpty() || !isSendable(name))
+        return transportFailure(TransportError::InvalidInput, finalStep);
     return std::nullopt;
 }
 
@@ -35,7 +35,7 @@ FtpConnection::FtpConnection() : m_state(std::make_unique<FtpSessionState>()) {}
 
 FtpConnection::~FtpConnection() = default;
 
-void FtpConnection::setEndpoint(const FtpEndpoint& endpoint)
+void FtpConnection::setEndpoint(const RemoteEndpoint& endpoint)
 {
     if (m_state->endpoint == endpoint)
         return;
@@ -49,45 +49,45 @@ void FtpConnection::setEventPump(std::function<void()> pump)
     m_state->pump = std::move(pump);
 }
 
-FtpResult FtpConnection::logIn()
+TransportResult FtpConnection::logIn()
 {
     FtpSessionState& s = *m_state;
-    if (const std::optional<FtpResult> unsafe =
-            UnsafeInput(s.endpoint, QString(), QStringLiteral("-"), FtpStep::Connect))
+    if (const std::optional<TransportResult> unsafe =
+            UnsafeInput(s.endpoint, QString(), QStringLiteral("-"), TransportStep::Connect))
         return *unsafe;
-    return s.runWithOneReconnect([&] { return s.run(Transfer(FtpStep::Connect)); });
+    return s.runWithOneReconnect([&] { return s.run(Transfer(TransportStep::Connect)); });
 }
 
-FtpResult FtpConnection::upload(const FtpUpload& request)
+TransportResult FtpConnection::upload(const UploadRequest& request)
 {
     FtpSessionState& s = *m_state;
-    if (const std::optional<FtpResult> unsafe =
-            UnsafeInput(s.endpoint, request.remoteFolder, request.remoteName, FtpStep::Put))
+    if (const std::optional<TransportResult> unsafe =
+            UnsafeInput(s.endpoint, request.remoteFolder, request.remoteName, TransportStep::Put))
         return *unsafe;
     return s.runWithOneReconnect([&] { return UploadSafely(s, request); });
 }
 
-FtpResult FtpConnection::remove(const FtpDeletion& request)
+TransportResult FtpConnection::remove(const DeletionRequest& request)
 {
     FtpSessionState& s = *m_state;
-    if (const std::optional<FtpResult> unsafe =
-            UnsafeInput(s.endpoint, request.remoteFolder, request.remoteName, FtpStep::Delete))
+    if (const std::optional<TransportResult> unsafe =
+            UnsafeInput(s.endpoint, request.remoteFolder, request.remoteName, TransportStep::Delete))
         return *unsafe;
 
-    return s.runWithOneReconnect([&]() -> FtpResult {
-        if (std::optional<FtpResult> outcome = s.enterForDeletion(request.remoteFolder))
+    return s.runWithOneReconnect([&]() -> TransportResult {
+        if (std::optional<TransportResult> outcome = s.enterForDeletion(request.remoteFolder))
             return *outcome;
         const QString deletion = QStringLiteral("DELE ") + request.remoteName;
-        const FtpResult result = s.run(s.here(FtpStep::Delete, {Lenient(deletion)}));
+        const TransportResult result = s.run(s.here(TransportStep::Delete, {Lenient(deletion)}));
         if (!result || s.accepted(deletion))
             return result;
-        const FtpResult refused = s.refusal(FtpStep::Delete);
+        const TransportResult refused = s.refusal(TransportStep::Delete);
         if (!refused.lastReply.startsWith(QStringLiteral("550")))
             return refused;
         // Gone already is what a deletion wants. The folder may have gone from under the
         // connection, so it is entered afresh; then its listing tells gone from refused.
         s.folder.reset();
-        if (std::optional<FtpResult> outcome = s.enterForDeletion(request.remoteFolder))
+        if (std::optional<TransportResult> outcome = s.enterForDeletion(request.remoteFolder))
             return *outcome;
         return s.listed(request.remoteName) ? refused : GoneAlready();
     });
@@ -106,12 +106,6 @@ void FtpConnection::close()
     s.onlyTls13 = false;
     s.cancelled = false;
     s.unreachable.reset();
-}
-
-bool FtpConnection::isSendable(QStringView text)
-{
-    // libcurl refuses every control character in a URL path, so a name carries none.
-    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
 } // namespace ladewart

@@ -55,9 +55,9 @@ QString Lenient(const QString& command)
     return QStringLiteral("*") + command;
 }
 
-FtpResult GoneAlready()
+TransportResult GoneAlready()
 {
-    FtpResult gone;
+    TransportResult gone;
     gone.note = QStringLiteral("Die Datei war auf dem Server nicht mehr vorhanden.");
     return gone;
 }
@@ -108,7 +108,7 @@ std::optional<QStringList> FtpSessionState::route(const QString& target) const
     return commands;
 }
 
-Transfer FtpSessionState::here(FtpStep step, QStringList commands) const
+Transfer FtpSessionState::here(TransportStep step, QStringList commands) const
 {
     Transfer transfer(step, std::move(commands));
     transfer.placed = folder != QString();
@@ -135,10 +135,10 @@ QString FtpSessionState::shown(QString reply) const
     return reply;
 }
 
-FtpResult FtpSessionState::refusal(FtpStep step) const
+TransportResult FtpSessionState::refusal(TransportStep step) const
 {
     const QList<QByteArray> reply = exchanges.isEmpty() ? QList<QByteArray>() : exchanges.last().reply;
-    return FtpFailure(FtpError::Refused, step, shown(QString::fromUtf8(reply.join("\r\n"))));
+    return transportFailure(TransportError::Refused, step, shown(QString::fromUtf8(reply.join("\r\n"))));
 }
 
 void FtpSessionState::learnFeatures()
@@ -153,7 +153,7 @@ void FtpSessionState::learnFeatures()
                  });
 }
 
-bool FtpSessionState::done(FtpStep step, const QString& command)
+bool FtpSessionState::done(TransportStep step, const QString& command)
 {
     return run(here(step, {Lenient(command)})) && accepted(command);
 }
@@ -173,15 +173,15 @@ int FtpSessionState::progress(void* self, curl_off_t, curl_off_t, curl_off_t, cu
     return state->cancelled || reconnected ? 1 : 0;
 }
 
-FtpResult FtpSessionState::run(const Transfer& transfer)
+TransportResult FtpSessionState::run(const Transfer& transfer)
 {
     if (!GlobalInit())
-        return FtpFailure(FtpError::Internal, FtpStep::Open);
+        return transportFailure(TransportError::Internal, TransportStep::Open);
     // The path of the URL is only the name: we change folders ourselves, so an absolute folder
     // stays absolute and a failure shows which step it was.
     const std::optional<QByteArray> url = TransferUrl(endpoint, transfer.name);
     if (!url)
-        return FtpFailure(FtpError::InvalidServer, FtpStep::Connect);
+        return transportFailure(TransportError::InvalidServer, TransportStep::Connect);
 
     const bool reusing = stillOpen();
     if (connected && !reusing) {
@@ -189,13 +189,13 @@ FtpResult FtpSessionState::run(const Transfer& transfer)
         if (transfer.placed) {
             // Lost since the folder was entered: the caller starts over on a connection of its own.
             lastReused = true;
-            return FtpFailure(FtpError::ConnectionAborted, transfer.step);
+            return transportFailure(TransportError::ConnectionAborted, transfer.step);
         }
     }
     if (!easy)
         easy.reset(curl_easy_init());
     if (!easy)
-        return FtpFailure(FtpError::Internal, FtpStep::Open);
+        return transportFailure(TransportError::Internal, TransportStep::Open);
     QStringList commands = transfer.quote;
     // A new connection asks what the server offers until it is known.
     if (!reusing && !offersSize)
@@ -205,7 +205,7 @@ FtpResult FtpSessionState::run(const Transfer& transfer)
     const CommandList postQuote = Commands(transfer.postQuote);
     if ((!commands.isEmpty() && !quote) || (!transfer.preQuote.isEmpty() && !preQuote) ||
         (!transfer.postQuote.isEmpty() && !postQuote))
-        return FtpFailure(FtpError::Internal, FtpStep::Open);
+        return transportFailure(TransportError::Internal, TransportStep::Open);
 
     CURL* h = easy.get();
     // A reset keeps the connection and TLS session caches: only the options start afresh.
@@ -226,7 +226,7 @@ FtpResult FtpSessionState::run(const Transfer& transfer)
     }
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(h, CURLOPT_FTPPORT, endpoint.active ? "-" : nullptr);
-    const FtpTimeouts& timeouts = endpoint.timeouts;
+    const RemoteTimeouts& timeouts = endpoint.timeouts;
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, Seconds(timeouts.connectSeconds));
     curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, 1000L * Seconds(timeouts.connectSeconds));
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, Seconds(timeouts.stallSeconds));
@@ -306,23 +306,23 @@ FtpResult FtpSessionState::run(const Transfer& transfer)
     // Data connections count as new ones for libcurl; what matters is the control connection, and a
     // new login on it aborts the transfer (below).
     lastReused = reusing;
-    FtpResult result;
+    TransportResult result;
     result.error = ErrorFor(code);
     result.lastReply = shown(control.lastReply());
-    result.step = control.pastLogin() ? transfer.step : FtpStep::Connect;
+    result.step = control.pastLogin() ? transfer.step : TransportStep::Connect;
     // libcurl takes a 421 for a timeout; it is the server's word, often with its reason.
     if (result.lastReply.startsWith(QStringLiteral("421")))
-        result.error = FtpError::Refused;
+        result.error = TransportError::Refused;
     if (code == CURLE_ABORTED_BY_CALLBACK && !cancelled && control.loggedInAgain()) {
         // Logged in anew, in the login folder: the caller tries once more on a connection of its own.
-        result.error = FtpError::ConnectionAborted;
+        result.error = TransportError::ConnectionAborted;
         lastReused = true;
     }
     if (transfer.source && transfer.source->failed())
-        result = FtpFailure(FtpError::LocalReadFault, FtpStep::Put);
-    if (result.error == FtpError::CertificateRefused || result.error == FtpError::TlsUnavailable)
+        result = transportFailure(TransportError::LocalReadFault, TransportStep::Put);
+    if (result.error == TransportError::CertificateRefused || result.error == TransportError::TlsUnavailable)
         result.detail = shown(QString::fromUtf8(errorBuffer));
-    if (result.error == FtpError::CertificateRefused) {
+    if (result.error == TransportError::CertificateRefused) {
         result.certificate = CertificateOf(h);
         result.certificate.problem = ProblemOf(code, h);
     }
@@ -331,8 +331,8 @@ FtpResult FtpSessionState::run(const Transfer& transfer)
     const bool awaitingData = !exchanges.isEmpty() && exchanges.last().code() / 100 == 1;
     if (transfer.source && control.pastLogin() &&
         (code == CURLE_FTP_ACCEPT_FAILED || code == CURLE_FTP_ACCEPT_TIMEOUT ||
-         (awaitingData &&
-          (result.error == FtpError::ConnectionAborted || result.error == FtpError::CannotConnect)))) {
+         (awaitingData && (result.error == TransportError::ConnectionAborted ||
+                           result.error == TransportError::CannotConnect)))) {
         dataConnectionFailed = true;
         result.detail = DataConnectionText(endpoint.active);
     }
@@ -347,7 +347,7 @@ FtpResult FtpSessionState::run(const Transfer& transfer)
 
 // Changes to target, entered telling whether the server let it: a refused change leaves the
 // connection where it was and costs nothing more.
-FtpResult FtpSessionState::changeTo(const QString& target, bool& entered)
+TransportResult FtpSessionState::changeTo(const QString& target, bool& entered)
 {
     entered = true;
     if (connected && !stillOpen())
@@ -361,7 +361,7 @@ FtpResult FtpSessionState::changeTo(const QString& target, bool& entered)
         return {};
     const QString change = commands->takeLast();
     const bool viaLoginFolder = !commands->isEmpty();
-    FtpResult result = run(Transfer(FtpStep::Folder, *commands << Lenient(change)));
+    TransportResult result = run(Transfer(TransportStep::Folder, *commands << Lenient(change)));
     if (!result)
         return result;
     entered = accepted(change);
@@ -377,9 +377,9 @@ FtpResult FtpSessionState::changeTo(const QString& target, bool& entered)
 // A folder that is not there holds no file either: a deletion there is done. The walk stops in the
 // folder above the level it cannot enter, and a level listed there (one that may not be entered)
 // is a refusal.
-std::optional<FtpResult> FtpSessionState::enterForDeletion(const QString& target)
+std::optional<TransportResult> FtpSessionState::enterForDeletion(const QString& target)
 {
-    const FtpResult entered = enterFolder(target, false, {});
+    const TransportResult entered = enterFolder(target, false, {});
     if (entered)
         return std::nullopt;
     if (connected && !unentered.isEmpty() && !listed(unentered))
@@ -387,11 +387,12 @@ std::optional<FtpResult> FtpSessionState::enterForDeletion(const QString& target
     return entered;
 }
 
-FtpResult FtpSessionState::enterFolder(const QString& target, bool makeFolders, const QString& configured)
+TransportResult FtpSessionState::enterFolder(const QString& target, bool makeFolders,
+                                             const QString& configured)
 {
     unentered.clear();
     bool entered = false;
-    const FtpResult result = changeTo(target, entered);
+    const TransportResult result = changeTo(target, entered);
     if (!result || entered)
         return result;
     return walkTo(target, makeFolders, configured);
@@ -406,9 +407,9 @@ bool FtpSessionState::wasIn(const QString& configured) const
 
 // Goes down to target one folder at a time from the root or the login folder, to name the first
 // one missing in the error, or to make it (after removing a file of its name) when wanted.
-FtpResult FtpSessionState::walkTo(const QString& target, bool makeFolders, const QString& configured)
+TransportResult FtpSessionState::walkTo(const QString& target, bool makeFolders, const QString& configured)
 {
-    const FtpResult refused = refusal(FtpStep::Folder);
+    const TransportResult refused = refusal(TransportStep::Folder);
     const QStringList levels = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (levels.isEmpty())
         return refused;
@@ -436,12 +437,12 @@ FtpResult FtpSessionState::walkTo(const QString& target, bool makeFolders, const
         const QString enter = QStringLiteral("CWD ") + level;
         bool entered = false;
         for (const QStringList& way : making.mid(0, makes ? making.size() : 1)) {
-            Transfer step = here(FtpStep::Folder, start);
+            Transfer step = here(TransportStep::Folder, start);
             step.placed = start.isEmpty() && step.placed;
             for (const QString& verb : way)
                 step.quote << Lenient(verb + level);
             step.quote << Lenient(enter);
-            if (FtpResult result = run(step); !result)
+            if (TransportResult result = run(step); !result)
                 return result;
             if (!start.isEmpty())
                 folder = absolute ? QStringLiteral("/") : QString();
@@ -452,7 +453,7 @@ FtpResult FtpSessionState::walkTo(const QString& target, bool makeFolders, const
         }
         if (!entered) {
             unentered = level;
-            FtpResult missing = refusal(FtpStep::Folder);
+            TransportResult missing = refusal(TransportStep::Folder);
             missing.detail = (makes ? QStringLiteral("Der Ordner „%1“ fehlt auf dem Server und konnte nicht "
                                                      "angelegt werden.")
                                     : QStringLiteral("Der Ordner „%1“ fehlt auf dem Server oder kann nicht "
@@ -467,22 +468,22 @@ FtpResult FtpSessionState::walkTo(const QString& target, bool makeFolders, const
     return {};
 }
 
-FtpResult FtpSessionState::runWithOneReconnect(const std::function<FtpResult()>& attempt)
+TransportResult FtpSessionState::runWithOneReconnect(const std::function<TransportResult()>& attempt)
 {
     if (cancelled)
-        return FtpFailure(FtpError::Cancelled, FtpStep::Open);
+        return transportFailure(TransportError::Cancelled, TransportStep::Open);
     if (unreachable)
         return *unreachable;
     lastReused = false;
     dataConnectionFailed = false;
-    FtpResult result = attempt();
+    TransportResult result = attempt();
     // A server that closed the idle connection (its timeout, "421") is asked once more, afresh.
     // A timeout is not: one file waits at most the stall time without progress, in all.
-    const bool dropped = (result.error == FtpError::ConnectionAborted && !dataConnectionFailed) ||
+    const bool dropped = (result.retriedOnNewConnection() && !dataConnectionFailed) ||
                          result.lastReply.startsWith(QStringLiteral("421"));
     if (!result && lastReused && dropped && !cancelled)
         result = attempt();
-    if (result.error == FtpError::CertificateRefused && result.serverKey.isEmpty())
+    if (result.error == TransportError::CertificateRefused && result.serverKey.isEmpty())
         result = probeServerKey(result);
     if (result.serverUnreachable())
         unreachable = result;
@@ -490,11 +491,11 @@ FtpResult FtpSessionState::runWithOneReconnect(const std::function<FtpResult()>&
 }
 // Connects once more without trusting anything, only to learn the key the server shows; the
 // probe pin fails the handshake, so no user name or password is sent.
-FtpResult FtpSessionState::probeServerKey(FtpResult refused)
+TransportResult FtpSessionState::probeServerKey(TransportResult refused)
 {
-    const FtpEndpoint trusted = endpoint;
+    const RemoteEndpoint trusted = endpoint;
     endpoint.pinnedKey = QString::fromLatin1(probePin);
-    const FtpResult probe = run(Transfer(FtpStep::Connect));
+    const TransportResult probe = run(Transfer(TransportStep::Connect));
     endpoint = trusted;
     dropConnection();
     refused.serverKey = probe.serverKey;
@@ -512,7 +513,7 @@ FtpResult FtpSessionState::probeServerKey(FtpResult refused)
 bool FtpSessionState::listed(const QString& name)
 {
     QByteArray listing;
-    Transfer listFolder = here(FtpStep::Delete);
+    Transfer listFolder = here(TransportStep::Delete);
     listFolder.listing = &listing;
     if (!run(listFolder))
         return true; // unknown counts as there: the refusal stands

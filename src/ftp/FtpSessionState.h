@@ -20,12 +20,12 @@ class UploadSource;
 // What one libcurl transfer on the kept handle does besides connecting.
 struct Transfer
 {
-    explicit Transfer(FtpStep failedStep, QStringList commands = {})
+    explicit Transfer(TransportStep failedStep, QStringList commands = {})
         : step(failedStep), quote(std::move(commands))
     {
     }
 
-    FtpStep step;          // the step a failure after the login is reported as
+    TransportStep step;    // the step a failure after the login is reported as
     QStringList quote;     // commands before the transfer
     QStringList preQuote;  // commands right before STOR
     QStringList postQuote; // commands after a successful STOR
@@ -40,14 +40,14 @@ struct Transfer
 QString Lenient(const QString& command);
 
 // A deletion of a file that is not on the server: done.
-FtpResult GoneAlready();
+TransportResult GoneAlready();
 
 struct FtpSessionState
 {
     MultiHandle multi; // holds the one connection between transfers; outlives the easy handle
     EasyHandle easy;
     curl_socket_t controlSocket = CURL_SOCKET_BAD; // of the connection held
-    FtpEndpoint endpoint;
+    RemoteEndpoint endpoint;
     std::function<void()> pump;
     bool connected = false; // a logged-in control connection is held
     // Where it is, as asked for ("" the login folder); none when that is not known for certain.
@@ -61,15 +61,15 @@ struct FtpSessionState
     bool onlyTls13 = false;          // the server refused a handshake that offered at most TLS 1.2
     bool cancelled = false;
     bool inCleanup = false;
-    ControlLog* running = nullptr;        // the transfer in progress
-    QElapsedTimer sincePump;              // since the running transfer began or last let events in
-    std::optional<FtpResult> unreachable; // the cycle's other jobs fail with this at once
-    QString unentered;                    // the level the last enterFolder could not enter
-    QSet<QString> visited;                // folders entered since the endpoint was set
-    bool lastReused = false;              // the last failed transfer ran on a connection held before
-    bool dataConnectionFailed = false;    // a transfer of the running operation lost its data connection
-    QByteArray lastVerb;                  // the last command of the last transfer
-    QList<Exchange> exchanges;            // the commands of the last transfer with their replies
+    ControlLog* running = nullptr;              // the transfer in progress
+    QElapsedTimer sincePump;                    // since the running transfer began or last let events in
+    std::optional<TransportResult> unreachable; // the cycle's other jobs fail with this at once
+    QString unentered;                          // the level the last enterFolder could not enter
+    QSet<QString> visited;                      // folders entered since the endpoint was set
+    bool lastReused = false;                    // the last failed transfer ran on a connection held before
+    bool dataConnectionFailed = false; // a transfer of the running operation lost its data connection
+    QByteArray lastVerb;               // the last command of the last transfer
+    QList<Exchange> exchanges;         // the commands of the last transfer with their replies
 
     // libcurl's progress function (CURLOPT_XFERINFOFUNCTION), self the state: lets events in and
     // ends a cancelled transfer.
@@ -90,7 +90,7 @@ struct FtpSessionState
     std::optional<QStringList> route(const QString& target) const;
 
     // A transfer in the folder the connection is in.
-    Transfer here(FtpStep step, QStringList commands = {}) const;
+    Transfer here(TransportStep step, QStringList commands = {}) const;
 
     // The server's answer to a command of the last transfer; none when it was not sent.
     Exchange answerTo(const QString& command) const;
@@ -101,23 +101,23 @@ struct FtpSessionState
     QString shown(QString reply) const;
 
     // The refusal of the last command of the last transfer.
-    FtpResult refusal(FtpStep step) const;
+    TransportResult refusal(TransportStep step) const;
 
     // What the server offers, from its answer to FEAT: one feature a line after the first.
     void learnFeatures();
 
     // Runs one command in the folder the connection is in; whether the server did it.
-    bool done(FtpStep step, const QString& command);
+    bool done(TransportStep step, const QString& command);
 
-    FtpResult run(const Transfer& transfer);
-    FtpResult changeTo(const QString& target, bool& entered);
-    FtpResult enterFolder(const QString& target, bool makeFolders, const QString& configured);
+    TransportResult run(const Transfer& transfer);
+    TransportResult changeTo(const QString& target, bool& entered);
+    TransportResult enterFolder(const QString& target, bool makeFolders, const QString& configured);
     // Nothing once in target; else the deletion's outcome.
-    std::optional<FtpResult> enterForDeletion(const QString& target);
-    FtpResult walkTo(const QString& target, bool makeFolders, const QString& configured);
+    std::optional<TransportResult> enterForDeletion(const QString& target);
+    TransportResult walkTo(const QString& target, bool makeFolders, const QString& configured);
     bool wasIn(const QString& configured) const;
-    FtpResult runWithOneReconnect(const std::function<FtpResult()>& attempt);
-    FtpResult probeServerKey(FtpResult refused);
+    TransportResult runWithOneReconnect(const std::function<TransportResult()>& attempt);
+    TransportResult probeServerKey(TransportResult refused);
     bool listed(const QString& name);
 };
 

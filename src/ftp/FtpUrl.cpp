@@ -55,7 +55,7 @@ std::optional<QByteArray> UrlAuthority(const QString& server, int defaultPort)
     return (host + QLatin1Char(':') + QString::number(portNumber)).toUtf8();
 }
 
-std::optional<QByteArray> TransferUrl(const FtpEndpoint& endpoint, const QString& name)
+std::optional<QByteArray> TransferUrl(const RemoteEndpoint& endpoint, const QString& name)
 {
     const bool implicit = endpoint.tls == TlsMode::Implicit;
     const std::optional<QByteArray> authority =

@@ -14,6 +14,6 @@ std::optional<QByteArray> UrlAuthority(const QString& server, int defaultPort);
 
 // The URL of name on the endpoint's server; none when the server setting is no host[:port]. The path
 // is only the name: folders are changed by commands of their own.
-std::optional<QByteArray> TransferUrl(const FtpEndpoint& endpoint, const QString& name);
+std::optional<QByteArray> TransferUrl(const RemoteEndpoint& endpoint, const QString& name);
 
 } // namespace ladewart

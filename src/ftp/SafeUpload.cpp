@@ -1,29 +1,27 @@
 #include "ftp/SafeUpload.h"
 
 #include "ftp/UploadSource.h"
+#include "transport/RemoteNames.h"
 
 namespace ladewart {
 
 namespace {
 
-// No leading dot: some servers (pure-ftpd -x) refuse every name that starts with one.
-const QString temporarySuffix = QStringLiteral(".ladewart-tmp");
-
 // The outcome of renaming a stored temporary file into place.
 struct Renamed
 {
-    FtpResult result;
+    TransportResult result;
     bool renamesNothing = false; // the server refused RNFR: it renames nothing at all
     bool targetGone = false;     // the old copy was deleted on the way
 };
 
 // One store under target, and the stored size checked where the server can tell it.
-FtpResult Store(FtpSessionState& s, const FtpUpload& request, const QString& target)
+TransportResult Store(FtpSessionState& s, const UploadRequest& request, const QString& target)
 {
     UploadSource source(request.localPath, !request.binary);
-    if (FtpResult opened = source.open(); !opened)
+    if (TransportResult opened = source.open(); !opened)
         return opened;
-    Transfer store = s.here(FtpStep::Put);
+    Transfer store = s.here(TransportStep::Put);
     store.name = target;
     store.source = &source;
     // libcurl's own ASCII mode turns every LF into CR LF, so a CR LF file would arrive with CR CR LF.
@@ -40,7 +38,7 @@ FtpResult Store(FtpSessionState& s, const FtpUpload& request, const QString& tar
             store.postQuote << QStringLiteral("TYPE I");
         store.postQuote << Lenient(size);
     }
-    const FtpResult result = s.run(store);
+    const TransportResult result = s.run(store);
     if (typeChange && s.connected)
         s.asciiType = !request.binary;
     if (!result || !checked)
@@ -53,7 +51,7 @@ FtpResult Store(FtpSessionState& s, const FtpUpload& request, const QString& tar
     // A server that cannot tell is taken at its word.
     if (!number || source.isWhole(stored))
         return result;
-    FtpResult incomplete = FtpFailure(FtpError::StoredIncomplete, FtpStep::Put);
+    TransportResult incomplete = transportFailure(TransportError::StoredIncomplete, TransportStep::Put);
     incomplete.detail =
         QStringLiteral("Auf dem Server liegen %1 von %2 gesendeten Bytes.").arg(stored).arg(source.sent());
     return incomplete;
@@ -62,20 +60,21 @@ FtpResult Store(FtpSessionState& s, const FtpUpload& request, const QString& tar
 // A store the server refused keeps its connection. The s.folder may have gone away under it, or,
 // stored under its own name, an empty s.folder of that name may stand in the way: either is put
 // right and the file stored once more.
-FtpResult StoreSettlingRefusal(FtpSessionState& s, const FtpUpload& request, const QString& target)
+TransportResult StoreSettlingRefusal(FtpSessionState& s, const UploadRequest& request, const QString& target)
 {
-    const FtpResult result = Store(s, request, target);
+    const TransportResult result = Store(s, request, target);
     if (result || !s.connected)
         return result;
     s.folder.reset(); // looked at afresh
     bool entered = false;
-    if (FtpResult changed = s.changeTo(request.remoteFolder, entered); !changed)
+    if (TransportResult changed = s.changeTo(request.remoteFolder, entered); !changed)
         return changed;
     if (!entered) {
-        if (FtpResult made = s.walkTo(request.remoteFolder, request.createFolders, request.configuredFolder);
+        if (TransportResult made =
+                s.walkTo(request.remoteFolder, request.createFolders, request.configuredFolder);
             !made)
             return made;
-    } else if (target != request.remoteName || !s.done(FtpStep::Put, QStringLiteral("RMD ") + target)) {
+    } else if (target != request.remoteName || !s.done(TransportStep::Put, QStringLiteral("RMD ") + target)) {
         return result;
     }
     return Store(s, request, target);
@@ -88,8 +87,9 @@ Renamed RenameInto(FtpSessionState& s, const QString& temporary, const QString& 
     const QString deletion = QStringLiteral("DELE ") + name;
     const QStringList rename{Lenient(from), Lenient(to)};
     Renamed renamed;
-    renamed.result = s.run(s.here(
-        FtpStep::Put, (s.deleteBeforeRename ? QStringList{Lenient(deletion)} : QStringList()) + rename));
+    renamed.result =
+        s.run(s.here(TransportStep::Put,
+                     (s.deleteBeforeRename ? QStringList{Lenient(deletion)} : QStringList()) + rename));
     renamed.targetGone = s.deleteBeforeRename && s.accepted(deletion);
     if (!renamed.result || s.accepted(to))
         return renamed;
@@ -97,15 +97,15 @@ Renamed RenameInto(FtpSessionState& s, const QString& temporary, const QString& 
         renamed.renamesNothing = true;
         return renamed;
     }
-    renamed.result = s.refusal(FtpStep::Put);
+    renamed.result = s.refusal(TransportStep::Put);
     // Refused over what is there: a file (some servers never rename over one) or an empty s.folder.
-    const bool deleted = s.done(FtpStep::Put, deletion);
-    if (!deleted && !s.done(FtpStep::Put, QStringLiteral("RMD ") + name))
+    const bool deleted = s.done(TransportStep::Put, deletion);
+    if (!deleted && !s.done(TransportStep::Put, QStringLiteral("RMD ") + name))
         return renamed;
     renamed.targetGone = renamed.targetGone || deleted;
-    renamed.result = s.run(s.here(FtpStep::Put, rename));
+    renamed.result = s.run(s.here(TransportStep::Put, rename));
     if (renamed.result && !s.accepted(to))
-        renamed.result = s.refusal(FtpStep::Put);
+        renamed.result = s.refusal(TransportStep::Put);
     else if (renamed.result && deleted)
         s.deleteBeforeRename = true; // from now on
     return renamed;
@@ -122,7 +122,7 @@ void RemoveQuietly(FtpSessionState& s, const QString& remoteFolder, const QStrin
         return;
     s.inCleanup = true;
     Transfer removal =
-        s.here(FtpStep::Delete, *commands + QStringList{Lenient(QStringLiteral("DELE ") + name)});
+        s.here(TransportStep::Delete, *commands + QStringList{Lenient(QStringLiteral("DELE ") + name)});
     removal.placed = removal.placed && commands->isEmpty();
     removal.cleanup = true;
     if (s.run(removal))
@@ -132,23 +132,24 @@ void RemoveQuietly(FtpSessionState& s, const QString& remoteFolder, const QStrin
 
 } // namespace
 
-FtpResult UploadSafely(FtpSessionState& s, const FtpUpload& request)
+TransportResult UploadSafely(FtpSessionState& s, const UploadRequest& request)
 {
     // Opened before the server is asked anything, so an unreadable file never leaves an
     // empty file there.
-    if (FtpResult opened = UploadSource(request.localPath, !request.binary).open(); !opened)
+    if (TransportResult opened = UploadSource(request.localPath, !request.binary).open(); !opened)
         return opened;
-    if (FtpResult entered =
+    if (TransportResult entered =
             s.enterFolder(request.remoteFolder, request.createFolders, request.configuredFolder);
         !entered)
         return entered;
     // Nothing asked yet on this connection: what the server offers comes with the login.
-    if (FtpResult asked = s.offersSize ? FtpResult() : s.run(s.here(FtpStep::Connect)); !asked)
+    if (TransportResult asked = s.offersSize ? TransportResult() : s.run(s.here(TransportStep::Connect));
+        !asked)
         return asked;
 
     const bool direct = !request.viaTemporaryName || s.renameRefused;
-    const QString target = direct ? request.remoteName : FtpConnection::temporaryName(request.remoteName);
-    const FtpResult stored = StoreSettlingRefusal(s, request, target);
+    const QString target = direct ? request.remoteName : temporaryName(request.remoteName);
+    const TransportResult stored = StoreSettlingRefusal(s, request, target);
     if (direct)
         return stored;
     if (!stored) {
@@ -158,7 +159,7 @@ FtpResult UploadSafely(FtpSessionState& s, const FtpUpload& request)
     const Renamed renamed = RenameInto(s, target, request.remoteName);
     if (renamed.renamesNothing) {
         s.renameRefused = true;
-        FtpResult whole = StoreSettlingRefusal(s, request, request.remoteName);
+        TransportResult whole = StoreSettlingRefusal(s, request, request.remoteName);
         // Failed after the old copy was deleted, the temporary file is the only complete copy.
         if (whole || !renamed.targetGone)
             RemoveQuietly(s, request.remoteFolder, target);
@@ -173,17 +174,6 @@ FtpResult UploadSafely(FtpSessionState& s, const FtpUpload& request)
     if (!renamed.result && !renamed.targetGone)
         RemoveQuietly(s, request.remoteFolder, target);
     return renamed.result;
-}
-
-QString FtpConnection::temporaryName(const QString& remoteName)
-{
-    return remoteName + temporarySuffix;
-}
-
-bool FtpConnection::isTemporaryName(const QString& name)
-{
-    // Also the names of earlier versions, which began with a dot.
-    return name.endsWith(temporarySuffix) && name.size() > temporarySuffix.size();
 }
 
 } // namespace ladewart

@@ -8,6 +8,6 @@
 namespace ladewart {
 
 // Stores the request's file in its folder, entering or making the folder first.
-FtpResult UploadSafely(FtpSessionState& s, const FtpUpload& request);
+TransportResult UploadSafely(FtpSessionState& s, const UploadRequest& request);
 
 } // namespace ladewart

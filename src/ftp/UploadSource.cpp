@@ -9,16 +9,17 @@
 
 namespace ladewart {
 
-FtpResult UploadSource::open()
+TransportResult UploadSource::open()
 {
     if (m_file.open(QIODevice::ReadOnly))
         return {};
     // A file the system cannot even look at (its path too long) is there all the same.
     const LocalFileState local = localFileState(m_file.fileName());
     if (local.presence != FilePresence::Unreadable)
-        return FtpFailure(m_file.exists() ? FtpError::LocalAccessDenied : FtpError::LocalFileMissing,
-                          FtpStep::Put);
-    FtpResult unreadable = FtpFailure(FtpError::LocalAccessDenied, FtpStep::Put);
+        return transportFailure(m_file.exists() ? TransportError::LocalAccessDenied
+                                                : TransportError::LocalFileMissing,
+                                TransportStep::Put);
+    TransportResult unreadable = transportFailure(TransportError::LocalAccessDenied, TransportStep::Put);
     unreadable.detail = SystemErrorText(local.error);
     return unreadable;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ftp/CrLfEncoder.h"
-#include "ftp/FtpResult.h"
+#include "transport/TransportResult.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,7 +17,7 @@ class UploadSource
 public:
     UploadSource(const QString& path, bool text) : m_file(path), m_text(text) {}
 
-    FtpResult open();
+    TransportResult open();
 
     bool failed() const { return m_failed; }
     qint64 sent() const { return m_sent; }

@@ -8,12 +8,12 @@
 #include "engine/TrustTexts.h"
 #include "engine/UserInterface.h"
 #include "engine/WatchEngine.h"
-#include "ftp/FtpConnection.h"
 #include "log/ActivityLog.h"
 #include "settings/AutostartStore.h"
 #include "settings/DefinitionFiles.h"
 #include "settings/EntryRules.h"
 #include "settings/WatchSettings.h"
+#include "transport/RemoteSession.h"
 #include "util/AppLocations.h"
 #include "util/CoreDumps.h"
 #include "util/EventPump.h"
@@ -133,16 +133,16 @@ int TrustServerKey(WatchSettings& settings, DefinitionFiles& definitions)
         return Refuse(QStringLiteral("Die Verbindung zu ") + settings.serverName() +
                       QStringLiteral(" ist unverschlüsselt (Verschlüsselung: Keine): Ohne Verschlüsselung "
                                      "zeigt der Server keinen Schlüssel, dem vertraut werden könnte."));
-    FtpConnection connection;
-    connection.setEndpoint(EndpointFor(settings));
-    const FtpResult result = connection.logIn();
+    const std::unique_ptr<RemoteSession> session = newRemoteSession();
+    session->setEndpoint(EndpointFor(settings));
+    const TransportResult result = session->logIn();
     if (result) {
         Print(stdout, QStringLiteral("Die Verbindung zu ") + settings.serverName() +
                           QStringLiteral(" ist vertrauenswürdig; nichts zu tun.\n"));
         return ExitStopped;
     }
     Print(stderr, WithLineFeeds(result.errorText()) + QLatin1Char('\n'));
-    if (result.error != FtpError::CertificateRefused || result.serverKey.isEmpty())
+    if (result.error != TransportError::CertificateRefused || result.serverKey.isEmpty())
         return ExitFtpError;
     // A key stored before and refused now is another key: the server's, or someone's in between.
     const QString stored = settings.tlsPin();

@@ -523,7 +523,7 @@ void TestTransferJob::silentServerDoesNotHang()
     EngineRig rig;
     rig.useServer(silent, SiteFolder);
     rig.settings.setSwitch(Switch::IgnoreErrors, true);
-    rig.engine.transferJob().setFtpTimeouts(FtpTimeouts{2, 2});
+    rig.engine.transferJob().setTimeouts(RemoteTimeouts{2, 2});
     const QString path = rig.watchedFile(QStringLiteral("still.htm"));
 
     QCOMPARE(Handle(rig, path, TransferKind::Upload, TransferMode::Ascii), JobOutcome::Failed);

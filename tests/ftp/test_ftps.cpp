@@ -21,7 +21,7 @@ using ladewart::test::VsftpdServer;
 
 namespace {
 
-const FtpTimeouts testTimeouts{20, 20};
+const RemoteTimeouts testTimeouts{20, 20};
 
 // A file or folder the anonymous user of vsftpd may change, with its folders.
 bool MakeForAnonymous(const QString& path, const QByteArray* content)
@@ -43,9 +43,9 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-FtpEndpoint Endpoint(const QString& server, const QString& user, TlsMode tls)
+RemoteEndpoint Endpoint(const QString& server, const QString& user, TlsMode tls)
 {
-    FtpEndpoint endpoint;
+    RemoteEndpoint endpoint;
     endpoint.server = server;
     endpoint.user = user;
     endpoint.tls = tls;
@@ -74,9 +74,9 @@ private slots:
     void refusedStoreLeavesNoFileInAnotherFolder();
 
 private:
-    FtpUpload uploadOf(const QString& name, const QByteArray& content)
+    UploadRequest uploadOf(const QString& name, const QByteArray& content)
     {
-        FtpUpload request;
+        UploadRequest request;
         request.localPath = m_local.file(name, content);
         request.remoteFolder = QStringLiteral("/pub");
         request.remoteName = name;
@@ -109,8 +109,8 @@ void TestFtps::trustedAuthority()
 {
     QFETCH(bool, implicit);
     VsftpdServer& server = implicit ? m_implicit : m_explicit;
-    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(),
-                                    implicit ? TlsMode::Implicit : TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(),
+                                       implicit ? TlsMode::Implicit : TlsMode::Explicit);
     endpoint.caFile = server.caFile();
     FtpConnection connection;
     connection.setEndpoint(endpoint);
@@ -119,12 +119,12 @@ void TestFtps::trustedAuthority()
     for (int i = 0; i < 3; ++i) {
         const QString name = QStringLiteral("geheim-%1-%2.txt").arg(implicit).arg(i);
         const QByteArray content = "verschlüsselt " + QByteArray::number(i) + '\n';
-        const FtpResult result = connection.upload(uploadOf(name, content));
+        const TransportResult result = connection.upload(uploadOf(name, content));
         QVERIFY2(result, qPrintable(result.errorText()));
         QCOMPARE(ReadFile(server.localPath(QStringLiteral("/pub/") + name)), content);
     }
     const QString gone = QStringLiteral("geheim-%1-0.txt").arg(implicit);
-    const FtpResult removed = connection.remove({QStringLiteral("/pub"), gone});
+    const TransportResult removed = connection.remove({QStringLiteral("/pub"), gone});
     QVERIFY2(removed, qPrintable(removed.errorText()));
     QVERIFY(!QFileInfo::exists(server.localPath(QStringLiteral("/pub/") + gone)));
     QCOMPARE(server.logins(), logins + 1);
@@ -134,11 +134,11 @@ void TestFtps::serverWithOnlyTls13()
 {
     VsftpdServer server(VsftpdServer::Tls::Explicit, VsftpdServer::Versions::OnlyTls13);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
     endpoint.caFile = server.caFile();
     FtpConnection connection;
     connection.setEndpoint(endpoint);
-    const FtpResult result = connection.upload(uploadOf(QStringLiteral("neu.txt"), "nur 1.3\n"));
+    const TransportResult result = connection.upload(uploadOf(QStringLiteral("neu.txt"), "nur 1.3\n"));
     QVERIFY2(result, qPrintable(result.errorText()));
     QCOMPARE(ReadFile(server.localPath(QStringLiteral("/pub/neu.txt"))), QByteArray("nur 1.3\n"));
 }
@@ -149,8 +149,8 @@ void TestFtps::serverWithoutTlsIsRefusedBeforeUser()
     QVERIFY2(plain.start(), qPrintable(plain.errorText()));
     FtpConnection connection;
     connection.setEndpoint(Endpoint(plain.serverAddress(), FtpTestServer::user(), TlsMode::Explicit));
-    const FtpResult result = connection.upload(uploadOf(QStringLiteral("klartext.txt"), "nie"));
-    QCOMPARE(result.error, FtpError::TlsUnavailable);
+    const TransportResult result = connection.upload(uploadOf(QStringLiteral("klartext.txt"), "nie"));
+    QCOMPARE(result.error, TransportError::TlsUnavailable);
     QVERIFY2(
         result.errorText().startsWith(QStringLiteral("InternetConnect error code: 12157 Message: Der Server "
                                                      "bietet keine Verschlüsselung (TLS) an")),
@@ -168,8 +168,8 @@ void TestFtps::untrustedCertificateNamesTheKey()
     FtpConnection connection;
     connection.setEndpoint(Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit));
     const QString name = QStringLiteral("unbestaetigt.txt");
-    const FtpResult result = connection.upload(uploadOf(name, "nie"));
-    QCOMPARE(result.error, FtpError::CertificateRefused);
+    const TransportResult result = connection.upload(uploadOf(name, "nie"));
+    QCOMPARE(result.error, TransportError::CertificateRefused);
     QCOMPARE(result.serverKey, m_explicit.serverKeyPin());
     QVERIFY2(result.errorText().startsWith(QStringLiteral("InternetConnect error code: 12045 ")),
              qPrintable(result.errorText()));
@@ -199,15 +199,15 @@ void TestFtps::refusedCertificateIsDescribed()
     VsftpdServer server(VsftpdServer::Tls::Explicit);
     server.setCertificate(certificate);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
     if (withAuthority)
         endpoint.caFile = server.caFile();
     FtpConnection connection;
     connection.setEndpoint(endpoint);
 
-    const FtpResult result = connection.logIn();
+    const TransportResult result = connection.logIn();
 
-    QCOMPARE(result.error, FtpError::CertificateRefused);
+    QCOMPARE(result.error, TransportError::CertificateRefused);
     QCOMPARE(result.serverKey, server.serverKeyPin());
     const ServerCertificate& shown = result.certificate;
     QCOMPARE(shown.problem, problem);
@@ -234,18 +234,18 @@ void TestFtps::pinnedKey_data()
 void TestFtps::pinnedKey()
 {
     QFETCH(bool, sameKey);
-    FtpEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
     endpoint.pinnedKey = sameKey ? m_explicit.serverKeyPin() : m_explicit.otherKeyPin();
     QVERIFY(endpoint.pinnedKey.startsWith(QStringLiteral("sha256//")));
     FtpConnection connection;
     connection.setEndpoint(endpoint);
     const QString name = QStringLiteral("gepinnt-%1.txt").arg(sameKey);
-    const FtpResult result = connection.upload(uploadOf(name, "angeheftet"));
+    const TransportResult result = connection.upload(uploadOf(name, "angeheftet"));
     if (sameKey) {
         QVERIFY2(result, qPrintable(result.errorText()));
         QCOMPARE(ReadFile(m_explicit.localPath(QStringLiteral("/pub/") + name)), QByteArray("angeheftet"));
     } else {
-        QCOMPARE(result.error, FtpError::CertificateRefused);
+        QCOMPARE(result.error, TransportError::CertificateRefused);
         QCOMPARE(result.serverKey, m_explicit.serverKeyPin());
         // Another key than the one trusted, and the certificate that carries it.
         QCOMPARE(result.certificate.problem, CertificateProblem::KeyChanged);
@@ -257,14 +257,14 @@ void TestFtps::pinnedKey()
 
 void TestFtps::activeModeNamesTheDataConnection()
 {
-    FtpEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
     endpoint.caFile = m_explicit.caFile();
     endpoint.active = true;
     FtpConnection connection;
     connection.setEndpoint(endpoint);
     const int logins = m_explicit.logins();
     const QString name = QStringLiteral("aktiv.txt");
-    const FtpResult result = connection.upload(uploadOf(name, "aktiv"));
+    const TransportResult result = connection.upload(uploadOf(name, "aktiv"));
     // libcurl 7.88 takes the server's data connection but never starts TLS on it; where a later
     // one does, the file arrives.
     if (result) {
@@ -292,12 +292,12 @@ void TestFtps::refusedStoreLeavesNoFileInAnotherFolder()
     QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/index.htm")), &site));
     QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/a.dat")), &top));
     QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/sub/a.dat")), &below));
-    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
     endpoint.caFile = server.caFile();
     FtpConnection connection;
     connection.setEndpoint(endpoint);
     const auto upload = [&](const QString& folder, const QString& name) {
-        FtpUpload request;
+        UploadRequest request;
         request.localPath = m_local.file(name, (folder + name).toUtf8());
         request.remoteFolder = folder;
         request.remoteName = name;
@@ -306,13 +306,13 @@ void TestFtps::refusedStoreLeavesNoFileInAnotherFolder()
         return connection.upload(request);
     };
 
-    QCOMPARE(upload(QStringLiteral("/"), QStringLiteral("x.dat")).error, FtpError::Refused);
-    const FtpResult removed = connection.remove({QStringLiteral("/pub"), QStringLiteral("a.dat")});
+    QCOMPARE(upload(QStringLiteral("/"), QStringLiteral("x.dat")).error, TransportError::Refused);
+    const TransportResult removed = connection.remove({QStringLiteral("/pub"), QStringLiteral("a.dat")});
     QVERIFY2(removed, qPrintable(removed.errorText()));
     for (const auto& [folder, name] : {std::pair{QStringLiteral("/pub/sub"), QStringLiteral("b.dat")},
                                        std::pair{QStringLiteral("/pub/neu"), QStringLiteral("index.htm")},
                                        std::pair{QStringLiteral("/pub"), QStringLiteral("neu.dat")}}) {
-        const FtpResult result = upload(folder, name);
+        const TransportResult result = upload(folder, name);
         QVERIFY2(result, qPrintable(folder + name + QStringLiteral(": ") + result.errorText()));
     }
     const int open =

@@ -1,5 +1,6 @@
-// What an FTP operation ended with: the kind of failure, the step it failed in and the server's
-// last reply, rendered into the one error text the log and the message box show.
+// What an operation on the server ended with: the kind of failure, the step it failed in and the
+// server's last reply, rendered into the one error text the log and the message box show. The kinds
+// belong to every transport; one table gives each its number, texts and how it is handled.
 #pragma once
 
 #include <QDateTime>
@@ -7,7 +8,7 @@
 
 namespace ladewart {
 
-enum class FtpError
+enum class TransportError
 {
     None,
     LocalFileMissing,
@@ -27,7 +28,7 @@ enum class FtpError
     StoredIncomplete    // the server acknowledged a store but holds less than was sent
 };
 
-enum class FtpStep
+enum class TransportStep
 {
     Open,
     Connect,
@@ -60,17 +61,17 @@ struct ServerCertificate
     CertificateProblem problem = CertificateProblem::None;
 };
 
-struct FtpResult
+struct TransportResult
 {
-    FtpError error = FtpError::None;
-    FtpStep step = FtpStep::Open;
+    TransportError error = TransportError::None;
+    TransportStep step = TransportStep::Open;
     QString lastReply;             // the server's last reply, for Refused, with the password masked
     QString detail;                // why a certificate was refused, and the server key's fingerprint
     QString serverKey;             // "sha256//..." of the key a refused server showed, for trusting it
     ServerCertificate certificate; // the certificate a refused server showed, and why it was refused
     QString note;                  // a remark on a success (a deletion of a file that was gone already)
 
-    explicit operator bool() const { return error == FtpError::None; }
+    explicit operator bool() const { return error == TransportError::None; }
 
     // The number users know from the Windows internet library (system numbers for local files).
     [[nodiscard]] int errorNumber() const;
@@ -84,11 +85,16 @@ struct FtpResult
 
     // The server could not be reached at all, so later jobs of the same cycle need not try again.
     [[nodiscard]] bool serverUnreachable() const;
+
+    // A failure that a connection held from before may have caused (the server dropped it while
+    // idle): the operation is tried once more on a new one.
+    [[nodiscard]] bool retriedOnNewConnection() const;
 };
 
-[[nodiscard]] FtpResult FtpFailure(FtpError error, FtpStep step, const QString& lastReply = {});
+[[nodiscard]] TransportResult transportFailure(TransportError error, TransportStep step,
+                                               const QString& lastReply = {});
 
 // The error text for a number and an operation name; for 12003 CR LF and the reply follow.
-QString FtpErrorText(int errorNumber, const QString& operation, const QString& lastReply = {});
+QString transportErrorText(int errorNumber, const QString& operation, const QString& lastReply = {});
 
 } // namespace ladewart
