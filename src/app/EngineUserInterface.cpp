@@ -14,20 +14,29 @@ EngineUserInterface::EngineUserInterface(MainWindow& window, QObject* parent)
 
 void EngineUserInterface::showMessage(MessageIcon icon, const QString& text)
 {
-    if (icon == MessageIcon::Error) {
-        m_errorStamp = StatusTimeStamp();
-        emit errorReported();
-        noticeHidden(icon, text);
-    } else {
+    if (icon == MessageIcon::Error)
+        announceError(text);
+    else
         m_wasHidden = false;
-    }
     m_window.showMessage(icon, text);
+}
+
+void EngineUserInterface::showError(const QString& text, const QString& technical)
+{
+    announceError(text);
+    m_window.showError(text, technical);
 }
 
 bool EngineUserInterface::askYesNo(const QString& text, bool yesIsDefault)
 {
     noticeHidden(MessageIcon::Question, text);
     return m_window.askYesNo(text, yesIsDefault);
+}
+
+bool EngineUserInterface::askWithDetails(MessageIcon icon, const QString& text, const QString& details)
+{
+    noticeHidden(icon, text);
+    return m_window.askWithDetails(icon, text, details);
 }
 
 void EngineUserInterface::showMainWindow()
@@ -50,6 +59,13 @@ void EngineUserInterface::setStatusBarText(const QString& text)
 void EngineUserInterface::setWatchControlsEnabled(bool enabled)
 {
     m_window.setWatchControlsEnabled(enabled);
+}
+
+void EngineUserInterface::announceError(const QString& text)
+{
+    m_errorStamp = StatusTimeStamp();
+    emit errorReported();
+    noticeHidden(MessageIcon::Error, text);
 }
 
 bool EngineUserInterface::windowHidden() const

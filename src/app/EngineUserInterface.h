@@ -24,6 +24,8 @@ public:
 
     void showMessage(MessageIcon icon, const QString& text) override;
     bool askYesNo(const QString& text, bool yesIsDefault) override;
+    bool askWithDetails(MessageIcon icon, const QString& text, const QString& details) override;
+    void showError(const QString& text, const QString& technical) override;
     void showMainWindow() override;
     void setStatusBarText(const QString& text) override;
     void setWatchControlsEnabled(bool enabled) override;
@@ -36,6 +38,8 @@ signals:
 
 private:
     bool windowHidden() const;
+    // An error message is about to come up.
+    void announceError(const QString& text);
     // Tells reportedWhileHidden when the window was hidden before the engine brought it up.
     void noticeHidden(MessageIcon icon, const QString& text);
 

@@ -559,6 +559,18 @@ bool MainWindow::askYesNo(const QString& text, bool yesIsDefault)
     return MessageBoxes::askYesNo(this, text, yesIsDefault);
 }
 
+bool MainWindow::askWithDetails(MessageIcon icon, const QString& text, const QString& details)
+{
+    return MessageBoxes::show(this, icon, text, MessageBoxes::Buttons::YesNo, MessageBoxes::Answer::No,
+                              details) == MessageBoxes::Answer::Yes;
+}
+
+void MainWindow::showError(const QString& text, const QString& technical)
+{
+    MessageBoxes::show(this, MessageIcon::Error, text, MessageBoxes::Buttons::Ok, MessageBoxes::Answer::Ok,
+                       technical);
+}
+
 void MainWindow::showMainWindow()
 {
     if (isMinimized())

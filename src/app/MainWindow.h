@@ -71,6 +71,8 @@ public:
     // UserInterface
     void showMessage(MessageIcon icon, const QString& text) override;
     bool askYesNo(const QString& text, bool yesIsDefault) override;
+    bool askWithDetails(MessageIcon icon, const QString& text, const QString& details) override;
+    void showError(const QString& text, const QString& technical) override;
     void showMainWindow() override;
     void setStatusBarText(const QString& text) override;
     void setWatchControlsEnabled(bool enabled) override;

@@ -39,6 +39,8 @@ QString PictureFile(MessageIcon icon)
     switch (icon) {
     case MessageIcon::Question:
         return QStringLiteral(":/desktop/pictures/message-question.svg");
+    case MessageIcon::Warning:
+        return QStringLiteral(":/desktop/pictures/message-warning.svg");
     case MessageIcon::Error:
         return QStringLiteral(":/desktop/pictures/message-error.svg");
     case MessageIcon::Information:
@@ -61,6 +63,12 @@ QPixmap BoxPicture(MessageIcon icon, const QMessageBox& box)
     painter.end();
     picture.setDevicePixelRatio(ratio);
     return picture;
+}
+
+// Plain text as rich text, with its line breaks.
+QString Html(const QString& text)
+{
+    return WithLineFeeds(text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 }
 
 QMessageBox::StandardButton BoxButton(MessageBoxes::Answer answer)
@@ -123,11 +131,11 @@ QString MessageBoxes::Title()
 }
 
 MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const QString& text,
-                                        Buttons buttons, Answer defaultAnswer)
+                                        Buttons buttons, Answer defaultAnswer, const QString& details)
 {
     AutomaticAnswers& automatic = Automatic();
     if (automatic.on) {
-        const Shown shown{icon, text, buttons, defaultAnswer};
+        const Shown shown{icon, text, buttons, defaultAnswer, details};
         automatic.shown.append(shown);
         if (automatic.whenShown)
             automatic.whenShown(shown);
@@ -135,6 +143,11 @@ MessageBoxes::Answer MessageBoxes::show(QWidget* parent, MessageIcon icon, const
     }
     QMessageBox box(QMessageBox::NoIcon, Title(), WithLineFeeds(text), BoxButtons(buttons), parent);
     box.setObjectName(BoxName);
+    if (!details.isEmpty()) {
+        box.setTextFormat(Qt::RichText);
+        box.setText(Html(text) + QStringLiteral("<p><small>") + Html(details) +
+                    QStringLiteral("</small></p>"));
+    }
     box.setIconPixmap(BoxPicture(icon, box));
     box.setDefaultButton(BoxButton(defaultAnswer));
     if (buttons == Buttons::SaveDiscardCancel) {

@@ -1,4 +1,5 @@
-// Message boxes with the program's title and an icon. Tests switch to automatic answers: nothing is
+// Message boxes with the program's title and an icon, and below the text, smaller, details for the
+// expert where there are any. Tests switch to automatic answers: nothing is
 // shown, queued answers (or the default button) come back, and every box is recorded.
 #pragma once
 
@@ -39,6 +40,7 @@ public:
         QString text;
         Buttons buttons;
         Answer defaultAnswer;
+        QString details;
     };
 
     // "FTP-Ladewart", the title of every box.
@@ -46,7 +48,7 @@ public:
 
     // A modal box; returns the button chosen (closing the box counts as Cancel or No).
     static Answer show(QWidget* parent, MessageIcon icon, const QString& text, Buttons buttons,
-                       Answer defaultAnswer);
+                       Answer defaultAnswer, const QString& details = {});
 
     static void information(QWidget* parent, const QString& text);
     static bool askYesNo(QWidget* parent, const QString& text, bool yesIsDefault);

@@ -47,13 +47,29 @@ void TrayIcon::DeleteTrayIcon()
     m_icon.hide();
 }
 
+namespace {
+
+QSystemTrayIcon::MessageIcon NotificationIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Error:
+        return QSystemTrayIcon::Critical;
+    case MessageIcon::Warning:
+        return QSystemTrayIcon::Warning;
+    case MessageIcon::Information:
+    case MessageIcon::Question:
+        break;
+    }
+    return QSystemTrayIcon::Information;
+}
+
+} // namespace
+
 void TrayIcon::notify(const QString& title, const QString& text, MessageIcon icon)
 {
     if (!isInNotificationArea())
         return;
-    m_icon.showMessage(title, text,
-                       icon == MessageIcon::Error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information,
-                       NotificationMs);
+    m_icon.showMessage(title, text, NotificationIcon(icon), NotificationMs);
     m_lastNotification = {title, text, icon};
 }
 

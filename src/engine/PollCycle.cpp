@@ -7,10 +7,10 @@
 #include "engine/TransferFilters.h"
 #include "engine/TransferJob.h"
 #include "engine/UserInterface.h"
-#include "ftp/FtpConnection.h"
 #include "log/ActivityLog.h"
 #include "settings/ChoiceLists.h"
 #include "settings/WatchSettings.h"
+#include "transport/RemoteNames.h"
 #include "util/EventPump.h"
 #include "util/PathHelpers.h"
 #include "util/SystemErrorText.h"
@@ -506,11 +506,11 @@ bool PollCycle::addStep(QList<Step>& steps, const QString& path, TransferKind ki
     const std::optional<TransferMode> mode = IsKnownFileType(m_settings, path);
     // A name with a control character never reached the server: the scan leaves such names out now,
     // but the state file of an earlier version may hold one.
-    const bool sendable = FtpConnection::isSendable(QStringView(path).mid(m_settings.watchedFolder().size()));
+    const bool sendable = isSendable(QStringView(path).mid(m_settings.watchedFolder().size()));
     if (mode && sendable && !isIgnored(m_settings, path)) {
         ChangeRecord change = m_job.DescribeChange(path, kind, *mode);
         // A watched folder that a server serves back holds our temporary names for a moment.
-        if (!FtpConnection::isTemporaryName(change.target.remoteName)) {
+        if (!isTemporaryName(change.target.remoteName)) {
             steps.append({std::move(change), owed});
             return true;
         }

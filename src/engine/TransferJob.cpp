@@ -2,6 +2,7 @@
 
 #include "engine/SoundCues.h"
 #include "engine/StatusDisplay.h"
+#include "engine/TrustTexts.h"
 #include "engine/UserInterface.h"
 #include "log/ActivityLog.h"
 #include "settings/WatchSettings.h"
@@ -20,10 +21,11 @@ const QString CrLf = QStringLiteral("\r\n");
 
 TransferJob::TransferJob(WatchSettings& settings, UserInterface& ui, SoundCues& sounds, ActivityLog& log,
                          StatusDisplay& status, EventPump& pump)
-    : m_settings(settings), m_ui(ui), m_sounds(sounds), m_log(log), m_status(status)
+    : m_settings(settings), m_ui(ui), m_sounds(sounds), m_log(log), m_status(status),
+      m_session(newRemoteSession())
 {
     // The window stays alive and a stop gets through while the server is slow or mute.
-    m_connection.setEventPump([&pump] { pump.processEvents(); });
+    m_session->setEventPump([&pump] { pump.processEvents(); });
 }
 
 QString TransferJob::ApplyNameCase(const QString& text) const
@@ -55,11 +57,7 @@ RemoteTarget TransferJob::MapToRemote(const QString& localPath) const
     // An empty remote folder is the login folder, so the subfolders lie below it too.
     const bool joined = !remoteDir.isEmpty() && remoteDir != QLatin1String("/") && !relative.isEmpty();
     target.remoteFolder = remoteDir + (joined ? QStringLiteral("/") : QString()) + relative;
-    const QLatin1Char slash('/');
-    target.displayUrl =
-        QStringLiteral("ftp://") + m_settings.serverName() +
-        (target.remoteFolder.startsWith(slash) ? QString() : QString(slash)) + target.remoteFolder +
-        (target.remoteFolder.endsWith(slash) ? QString() : QString(slash)) + target.remoteName;
+    target.displayUrl = EndpointFor(m_settings).displayUrl(target.remoteFolder, target.remoteName);
     return target;
 }
 
@@ -82,9 +80,9 @@ QString TransferJob::StartLine(const ChangeRecord& change) const
            QLatin1Char(')');
 }
 
-FtpEndpoint EndpointFor(const WatchSettings& settings)
+RemoteEndpoint EndpointFor(const WatchSettings& settings)
 {
-    FtpEndpoint endpoint;
+    RemoteEndpoint endpoint;
     endpoint.server = settings.serverName();
     endpoint.user = settings.userName();
     endpoint.password = settings.password();
@@ -94,22 +92,22 @@ FtpEndpoint EndpointFor(const WatchSettings& settings)
     return endpoint;
 }
 
-FtpEndpoint TransferJob::Endpoint() const
+RemoteEndpoint TransferJob::Endpoint() const
 {
-    FtpEndpoint endpoint = EndpointFor(m_settings);
+    RemoteEndpoint endpoint = EndpointFor(m_settings);
     endpoint.caFile = m_caFile;
     endpoint.timeouts = m_timeouts;
     return endpoint;
 }
 
-FtpResult TransferJob::Run(const ChangeRecord& change)
+TransportResult TransferJob::Run(const ChangeRecord& change)
 {
     // Read live at each job: a setting changed during the cycle takes effect at the next file.
-    m_connection.setEndpoint(Endpoint());
+    m_session->setEndpoint(Endpoint());
     const RemoteTarget& target = change.target;
     if (change.kind == TransferKind::Delete)
-        return m_connection.remove({target.remoteFolder, target.remoteName});
-    FtpUpload request;
+        return m_session->remove({target.remoteFolder, target.remoteName});
+    UploadRequest request;
     request.localPath = change.localPath;
     request.remoteFolder = target.remoteFolder;
     request.remoteName = target.remoteName;
@@ -117,7 +115,7 @@ FtpResult TransferJob::Run(const ChangeRecord& change)
     request.viaTemporaryName = m_settings.tempUpload();
     request.createFolders = m_settings.makeFolders();
     request.configuredFolder = ConvertSlashes(m_settings.remoteDir(), int(SlashDirection::ToRemote));
-    return m_connection.upload(request);
+    return m_session->upload(request);
 }
 
 JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
@@ -147,25 +145,25 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
 
     m_sounds.PlaySoundCue(QStringLiteral("hit"));
     // A file that cannot be read is not gone: the FTP layer refuses it before the server is asked.
-    FtpResult result = Run(change);
-    bool logged = false;
-    if (result.error == FtpError::CertificateRefused && !result.serverKey.isEmpty() &&
+    TransportResult result = Run(change);
+    // Declined, the refusal was logged before its question, and the question was its one box.
+    bool declined = false;
+    if (result.error == TransportError::CertificateRefused && !result.serverKey.isEmpty() &&
         !m_settings.ignoreErrors()) {
         LogFailure(result.errorText());
-        logged = true;
-        if (TrustServerKey(result)) {
+        if (TrustServerKey(result))
             result = Run(change);
-            logged = false;
-        }
+        else
+            declined = true;
     }
     m_sounds.PlaySoundCue(upload ? QStringLiteral("upl") : QStringLiteral("del"));
 
     JobOutcome outcome = JobOutcome::Done;
-    if (result.error == FtpError::Cancelled) {
+    if (result.error == TransportError::Cancelled) {
         ReportCancel(change, result);
         outcome = JobOutcome::Cancelled;
     } else if (!result) {
-        ReportFailure(result.errorText(), logged);
+        ReportFailure(result, declined);
         outcome = JobOutcome::Failed;
     } else {
         m_ui.setStatusBarText(ChooseText(QStringLiteral("Upload"), upload, QStringLiteral("Löschen")) +
@@ -179,12 +177,12 @@ JobOutcome TransferJob::HandleChangedFile(const ChangeRecord& change)
 
 void TransferJob::EndCycle()
 {
-    m_connection.close();
+    m_session->close();
 }
 
 void TransferJob::Cancel()
 {
-    m_connection.cancel();
+    m_session->cancel();
 }
 
 bool TransferJob::ConfirmDeletion(const QString& displayUrl)
@@ -202,15 +200,12 @@ bool TransferJob::ConfirmDeletion(const QString& displayUrl)
 }
 
 // Asked only where a person watches (errors not ignored), after the refusal has been logged.
-bool TransferJob::TrustServerKey(const FtpResult& refused)
+bool TransferJob::TrustServerKey(const TransportResult& refused)
 {
     m_ui.showMainWindow();
-    if (!m_ui.askYesNo(QStringLiteral("Die Verbindung zu ") + m_settings.serverName() +
-                           QStringLiteral(" ist nicht vertrauenswürdig:") + CrLf + CrLf +
-                           refused.errorText() + CrLf + CrLf +
-                           QStringLiteral("Diesem Schlüssel des Servers vertrauen? Danach wird genau dieser "
-                                          "Schlüssel angenommen und jeder andere abgelehnt."),
-                       false))
+    const TrustQuestion question = trustQuestion(m_settings.serverName(), m_settings.tlsPin(), refused);
+    if (!m_ui.askWithDetails(question.keyChanged ? MessageIcon::Warning : MessageIcon::Question,
+                             question.text, question.details))
         return false;
     m_settings.setTlsPin(refused.serverKey);
     m_log.WriteLog(QStringLiteral("[Schlüssel des Servers ") + m_settings.serverName() +
@@ -218,7 +213,7 @@ bool TransferJob::TrustServerKey(const FtpResult& refused)
     return true;
 }
 
-void TransferJob::ReportCancel(const ChangeRecord& change, const FtpResult& result)
+void TransferJob::ReportCancel(const ChangeRecord& change, const TransportResult& result)
 {
     m_ui.setStatusBarText(
         ChooseText(QStringLiteral("Upload"), change.kind == TransferKind::Upload, QStringLiteral("Löschen")) +
@@ -236,9 +231,10 @@ void TransferJob::LogFailure(const QString& errorText)
 }
 
 // The log line is written when the error happens; a message box may wait for hours.
-void TransferJob::ReportFailure(const QString& errorText, bool logged)
+void TransferJob::ReportFailure(const TransportResult& result, bool declined)
 {
-    if (!logged)
+    const QString errorText = result.errorText();
+    if (!declined)
         LogFailure(errorText);
     if (m_settings.ignoreErrors()) {
         m_ui.setStatusBarText(QStringLiteral("FTP-FEHLER -> siehe Protokoll") + StatusTimeStamp());
@@ -246,10 +242,10 @@ void TransferJob::ReportFailure(const QString& errorText, bool logged)
     }
     const QString stopped = QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT");
     m_log.WriteLog(stopped);
-    m_ui.showMainWindow();
-    m_ui.showMessage(MessageIcon::Error,
-                     QStringLiteral("Bei der letzten FTP-Aktion kam es zu folgendem Problem:") + CrLf + CrLf +
-                         errorText);
+    if (!declined) {
+        m_ui.showMainWindow();
+        m_ui.showError(result.leadSentence(), errorText);
+    }
     m_ui.setStatusBarText(stopped + StatusTimeStamp());
 }
 

@@ -1,12 +1,14 @@
-// Carries out one change the poll cycle found: asks before a deletion when wanted, runs the FTP
-// operation over the cycle's connection and reports it in the status bar, the log and by cues.
+// Carries out one change the poll cycle found: asks before a deletion when wanted, runs the
+// operation over the cycle's remote session and reports it in the status bar, the log and by cues.
 #pragma once
 
 #include "engine/TransferMode.h"
-#include "ftp/FtpConnection.h"
+#include "transport/RemoteSession.h"
 
 #include <QString>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace ladewart {
 
@@ -26,7 +28,7 @@ enum class TransferKind : int
 // Where a local file goes on the server.
 struct RemoteTarget
 {
-    QString remoteFolder; // handed to the FTP operation; empty means the login folder
+    QString remoteFolder; // handed to the remote session; empty means the login folder
     QString remoteName;
     QString displayUrl; // only shown and logged
 };
@@ -41,7 +43,7 @@ struct ChangeRecord
 };
 
 // Server, login, mode and encryption of the live settings, with default timeouts.
-FtpEndpoint EndpointFor(const WatchSettings& settings);
+RemoteEndpoint EndpointFor(const WatchSettings& settings);
 
 enum class JobOutcome
 {
@@ -79,27 +81,28 @@ public:
     // The line that announces a transfer in the status bar and the log.
     QString StartLine(const ChangeRecord& change) const;
 
-    void setFtpTimeouts(const FtpTimeouts& timeouts) { m_timeouts = timeouts; }
+    void setTimeouts(const RemoteTimeouts& timeouts) { m_timeouts = timeouts; }
     // Certificate authorities to trust besides the system's (for tests with a private CA).
     void setCaFile(const QString& caFile) { m_caFile = caFile; }
 
 private:
-    FtpEndpoint Endpoint() const;
-    FtpResult Run(const ChangeRecord& change);
+    RemoteEndpoint Endpoint() const;
+    TransportResult Run(const ChangeRecord& change);
     bool ConfirmDeletion(const QString& displayUrl);
-    bool TrustServerKey(const FtpResult& refused);
-    void ReportCancel(const ChangeRecord& change, const FtpResult& result);
+    bool TrustServerKey(const TransportResult& refused);
+    void ReportCancel(const ChangeRecord& change, const TransportResult& result);
     void LogFailure(const QString& errorText);
-    void ReportFailure(const QString& errorText, bool logged);
+    // declined: the user said no to trusting the server; its question was the refusal's box.
+    void ReportFailure(const TransportResult& result, bool declined);
 
     WatchSettings& m_settings;
     UserInterface& m_ui;
     SoundCues& m_sounds;
     ActivityLog& m_log;
     StatusDisplay& m_status;
-    FtpTimeouts m_timeouts;
+    RemoteTimeouts m_timeouts;
     QString m_caFile;
-    FtpConnection m_connection;
+    std::unique_ptr<RemoteSession> m_session;
 };
 
 } // namespace ladewart

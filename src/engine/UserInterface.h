@@ -10,6 +10,7 @@ enum class MessageIcon
 {
     Information,
     Question,
+    Warning, // something changed that a person must look at before going on
     Error
 };
 
@@ -23,6 +24,14 @@ public:
 
     // A question box with Yes and No; true for Yes.
     virtual bool askYesNo(const QString& text, bool yesIsDefault) = 0;
+
+    // A question box with Yes and No, No the default, whose text is followed, smaller, by details
+    // for the expert; true for Yes.
+    virtual bool askWithDetails(MessageIcon icon, const QString& text, const QString& details) = 0;
+
+    // The message of an error that stops monitoring: what happened and what the user can do, and
+    // below it, smaller, the technical text as the log has it.
+    virtual void showError(const QString& text, const QString& technical) = 0;
 
     // Brings the main window up (it may be hidden in the notification area).
     virtual void showMainWindow() = 0;

@@ -30,6 +30,16 @@ bool ConsoleUserInterface::askYesNo(const QString& text, bool)
     return false;
 }
 
+bool ConsoleUserInterface::askWithDetails(MessageIcon, const QString& text, const QString& details)
+{
+    return askYesNo(details.isEmpty() ? text : text + QLatin1Char('\n') + details, false);
+}
+
+void ConsoleUserInterface::showError(const QString& text, const QString& technical)
+{
+    showMessage(MessageIcon::Error, text + QLatin1Char('\n') + technical);
+}
+
 void ConsoleUserInterface::setStatusBarText(const QString& text)
 {
     showNote(EscapeControlCharacters(text));

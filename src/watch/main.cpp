@@ -5,14 +5,15 @@
 #include "engine/Ticker.h"
 #include "engine/TransferJob.h"
 #include "engine/TransferredState.h"
+#include "engine/TrustTexts.h"
 #include "engine/UserInterface.h"
 #include "engine/WatchEngine.h"
-#include "ftp/FtpConnection.h"
 #include "log/ActivityLog.h"
 #include "settings/AutostartStore.h"
 #include "settings/DefinitionFiles.h"
 #include "settings/EntryRules.h"
 #include "settings/WatchSettings.h"
+#include "transport/RemoteSession.h"
 #include "util/AppLocations.h"
 #include "util/CoreDumps.h"
 #include "util/EventPump.h"
@@ -132,26 +133,26 @@ int TrustServerKey(WatchSettings& settings, DefinitionFiles& definitions)
         return Refuse(QStringLiteral("Die Verbindung zu ") + settings.serverName() +
                       QStringLiteral(" ist unverschlüsselt (Verschlüsselung: Keine): Ohne Verschlüsselung "
                                      "zeigt der Server keinen Schlüssel, dem vertraut werden könnte."));
-    FtpConnection connection;
-    connection.setEndpoint(EndpointFor(settings));
-    const FtpResult result = connection.logIn();
+    const std::unique_ptr<RemoteSession> session = newRemoteSession();
+    session->setEndpoint(EndpointFor(settings));
+    const TransportResult result = session->logIn();
     if (result) {
         Print(stdout, QStringLiteral("Die Verbindung zu ") + settings.serverName() +
                           QStringLiteral(" ist vertrauenswürdig; nichts zu tun.\n"));
         return ExitStopped;
     }
     Print(stderr, WithLineFeeds(result.errorText()) + QLatin1Char('\n'));
-    if (result.error != FtpError::CertificateRefused || result.serverKey.isEmpty())
+    if (result.error != TransportError::CertificateRefused || result.serverKey.isEmpty())
         return ExitFtpError;
     // A key stored before and refused now is another key: the server's, or someone's in between.
     const QString stored = settings.tlsPin();
-    const QString changed = stored.isEmpty()
-                                ? QString()
-                                : QStringLiteral("Der Schlüssel des Servers hat sich geändert: Er weicht vom "
-                                                 "gespeicherten Schlüssel ") +
-                                      stored + QStringLiteral(" ab.\n");
+    const QString why =
+        stored.isEmpty() ? certificateProblemText(result.certificate.problem) : keyChangedText(stored);
+    // The certificate as its hoster publishes it, to compare with.
+    const QString certificate = certificateText(result.certificate);
     Print(stdout, QStringLiteral("Schlüssel des Servers ") + settings.serverName() + QStringLiteral(": ") +
-                      result.serverKey + QStringLiteral("\n") + changed +
+                      result.serverKey + QStringLiteral("\n") + why + QLatin1Char('\n') +
+                      (certificate.isEmpty() ? QString() : WithLineFeeds(certificate) + QLatin1Char('\n')) +
                       QStringLiteral("Diesem Schlüssel vertrauen? [j/N] "));
     const QByteArray answer = QTextStream(stdin).readLine().trimmed().toLower().toUtf8();
     if (answer != "j" && answer != "ja")

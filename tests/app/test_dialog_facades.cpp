@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +32,7 @@ private slots:
     void messageBoxes_data();
     void messageBoxes();
     void closedYesNoBoxIsNo();
+    void detailsFollowSmaller();
     void automaticAnswersAreQueuedAndRecorded();
     void openDialogAdmitsExistingFilesOnly();
     void saveDialogAsksNothingBeforeOverwriting();
@@ -70,6 +73,8 @@ void TestDialogFacades::messageBoxes_data()
                                   << int(QMessageBox::Yes) << int(A::Yes);
     QTest::newRow("question no") << int(MessageIcon::Question) << int(B::YesNo) << int(A::No)
                                  << int(QMessageBox::No) << int(A::No);
+    QTest::newRow("warning") << int(MessageIcon::Warning) << int(B::YesNo) << int(A::No)
+                             << int(QMessageBox::Yes) << int(A::Yes);
     QTest::newRow("error") << int(MessageIcon::Error) << int(B::Ok) << int(A::Ok) << int(QMessageBox::Ok)
                            << int(A::Ok);
     QTest::newRow("ok or cancel") << int(MessageIcon::Information) << int(B::OkCancel) << int(A::Ok)
@@ -85,6 +90,7 @@ void TestDialogFacades::messageBoxes()
     QFETCH(int, expected);
     const QMap<int, QString> pictures{{int(MessageIcon::Information), QStringLiteral("information")},
                                       {int(MessageIcon::Question), QStringLiteral("question")},
+                                      {int(MessageIcon::Warning), QStringLiteral("warning")},
                                       {int(MessageIcon::Error), QStringLiteral("error")}};
     const QMap<int, QMessageBox::StandardButton> defaults{{int(MessageBoxes::Answer::Ok), QMessageBox::Ok},
                                                           {int(MessageBoxes::Answer::Yes), QMessageBox::Yes},
@@ -121,6 +127,37 @@ void TestDialogFacades::closedYesNoBoxIsNo()
 {
     whenShown<QMessageBox>([](QMessageBox* box) { box->reject(); });
     QVERIFY(!MessageBoxes::askYesNo(nullptr, QStringLiteral("Wirklich?"), true));
+}
+
+void TestDialogFacades::detailsFollowSmaller()
+{
+    Qt::TextFormat format = Qt::PlainText;
+    QString text;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        format = box->textFormat();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    MessageBoxes::show(nullptr, MessageIcon::Error,
+                       QStringLiteral("Was geschah <und> was tun.\r\nZweite Zeile"),
+                       MessageBoxes::Buttons::Ok, MessageBoxes::Answer::Ok,
+                       QStringLiteral("FtpPutFile error code: 12003 Message: x\r\n553 Nein & <nie>"));
+
+    QCOMPARE(format, Qt::RichText);
+    QTextDocument shown;
+    shown.setHtml(text);
+    // Both parts, word for word, the details on their own lines.
+    QCOMPARE(shown.toPlainText(),
+             QStringLiteral("Was geschah <und> was tun.\nZweite Zeile\n"
+                            "FtpPutFile error code: 12003 Message: x\n553 Nein & <nie>"));
+    // The details in a smaller font than the text.
+    const auto sizeOf = [&](const QString& part) {
+        QTextCursor found = shown.find(part);
+        return found.charFormat().property(QTextFormat::FontSizeAdjustment).toInt();
+    };
+    QCOMPARE(sizeOf(QStringLiteral("was tun")), 0);
+    QVERIFY(sizeOf(QStringLiteral("error code")) < 0);
+    QVERIFY(sizeOf(QStringLiteral("Nein & <nie>")) < 0);
 }
 
 void TestDialogFacades::automaticAnswersAreQueuedAndRecorded()

@@ -23,6 +23,7 @@ private slots:
     void initTestCase();
     void init();
     void errorShowsWhileItsMessageWaits();
+    void messageLeadsWithWhatHappened();
     void statusTimeIsTheTimeOfTheError();
     void deliberateStopAfterAnErrorIsPlain();
     void notificationWhileTheWindowIsHidden_data();
@@ -97,6 +98,26 @@ void TestErrorReports::errorShowsWhileItsMessageWaits()
     QVERIFY(!watchBox(rig)->isChecked());
     QCOMPARE(rig->tray().tip(), errorTip);
     QCOMPARE(image(rig->tray().icon()), image(ErrorStatusPicture()));
+}
+
+void TestErrorReports::messageLeadsWithWhatHappened()
+{
+    ShellRig rig;
+    startMonitoring(rig);
+    failUpload(rig);
+
+    const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MessageIcon::Error);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("Der FTP-Server ist nicht erreichbar. Bitte den Namen des FTP-Servers "
+                            "und die Internetverbindung prüfen oder es später noch einmal "
+                            "versuchen."));
+    // Below it, smaller, the technical line as the log keeps it.
+    const QString technical = QStringLiteral("InternetConnect error code: 12029 Message: Es konnte keine "
+                                             "Verbindung zum Server hergestellt werden.");
+    QCOMPARE(shown[0].details, technical);
+    QVERIFY(rig.logged(QStringLiteral("[FEHLER: ") + technical + QLatin1Char(']')));
 }
 
 void TestErrorReports::statusTimeIsTheTimeOfTheError()

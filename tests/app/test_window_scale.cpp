@@ -112,6 +112,7 @@ void TestWindowScale::messageBoxPicturesAreSharp_data()
     QTest::addColumn<QString>("file");
     QTest::newRow("information") << MessageIcon::Information << "message-information";
     QTest::newRow("question") << MessageIcon::Question << "message-question";
+    QTest::newRow("warning") << MessageIcon::Warning << "message-warning";
     QTest::newRow("error") << MessageIcon::Error << "message-error";
 }
 

@@ -83,8 +83,11 @@ void TestJobInputs::pathBeyondTheLimitFailsAndIsNotGone()
              QStringList({QStringLiteral("[FEHLER: ") + error + QStringLiteral(" Dateiname zu lang]"),
                           QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT")}));
     QCOMPARE(rig.ui.messages.size(), 1);
-    QVERIFY2(rig.ui.messages.at(0).text.endsWith(error + QStringLiteral("\r\nDateiname zu lang")),
-             qPrintable(rig.ui.messages.at(0).text));
+    QCOMPARE(
+        rig.ui.messages.at(0).text,
+        QStringLiteral("Die lokale Datei kann nicht gelesen werden. Bitte ihre Zugriffsrechte und die Länge "
+                       "ihres Pfads prüfen."));
+    QCOMPARE(rig.ui.messages.at(0).details, error + QStringLiteral("\r\nDateiname zu lang"));
     QCOMPARE(rig.sounds.cues.count(QStringLiteral("err")), 1);
 }
 

@@ -3,7 +3,7 @@
 #include "support/EngineRig.h"
 #include "support/TreeComparison.h"
 
-#include "ftp/FtpConnection.h"
+#include "transport/RemoteNames.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -593,7 +593,7 @@ void TestPollCycle::unreachableServerFailsTheCycleAtOnce()
     QVERIFY2(silent.start(), qPrintable(silent.errorText()));
     EngineRig rig;
     rig.useServer(silent, m_remote);
-    rig.engine.transferJob().setFtpTimeouts(FtpTimeouts{2, 2});
+    rig.engine.transferJob().setTimeouts(RemoteTimeouts{2, 2});
     rig.settings.setSwitch(Switch::IgnoreErrors, true);
     QVERIFY(rig.activate());
     for (const char* name : {"a.htm", "b.htm", "c.htm"})
@@ -616,12 +616,12 @@ void TestPollCycle::stopCancelsStalledTransfer()
     rig.useServer(m_server, m_remote);
     rig.settings.setSwitch(Switch::TempUpload, true);
     // Long timeouts: only the stop can end the transfer in time.
-    rig.engine.transferJob().setFtpTimeouts(FtpTimeouts{600, 600});
+    rig.engine.transferJob().setTimeouts(RemoteTimeouts{600, 600});
     QVERIFY(rig.activate());
     const QString name = FtpTestServer::stallMarker() + QStringLiteral(".gif");
     QVERIFY(WriteFile(remoteFile(name), "alt"));
     rig.watchedFile(name, QByteArray(16 * 1024 * 1024, 'g'));
-    const QString stalledStore = QStringLiteral("STOR ") + FtpConnection::temporaryName(name);
+    const QString stalledStore = QStringLiteral("STOR ") + temporaryName(name);
     bool ended = false;
     rig.pump.onProcessEvents = [&] {
         if (commands(QStringLiteral("STOR")).contains(stalledStore) && !ended)
@@ -637,7 +637,7 @@ void TestPollCycle::stopCancelsStalledTransfer()
              qPrintable(log.last()));
     QVERIFY(rig.ui.messages.isEmpty());
     QCOMPARE(FileContent(remoteFile(name)), QByteArray("alt"));
-    QVERIFY(!QFile::exists(remoteFile(FtpConnection::temporaryName(name))));
+    QVERIFY(!QFile::exists(remoteFile(temporaryName(name))));
 }
 
 void TestPollCycle::missingSubfoldersAreMadeWhenWanted_data()
@@ -718,7 +718,7 @@ void TestPollCycle::temporaryNamesArePassedOver()
     EngineRig rig;
     rig.useServer(m_server, m_remote);
     QVERIFY(rig.activate());
-    rig.watchedFile(FtpConnection::temporaryName(QStringLiteral("index.htm")));
+    rig.watchedFile(temporaryName(QStringLiteral("index.htm")));
     rig.watchedFile(QStringLiteral("index.htm"));
 
     rig.cycle().PollFileSystem();

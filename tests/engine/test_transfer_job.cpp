@@ -15,11 +15,24 @@ using namespace ladewart::test;
 namespace {
 
 const QString SiteFolder = QStringLiteral("/site");
+// Stored, this name finds the server's disk full.
+const QString DiskFullName = QStringLiteral("voll.htm");
 
 // A local folder spelled natively; the job never touches the disk for the mapping.
 QString Native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// An anonymous login at the FTPS test server, uploads into /pub.
+void useFtps(EngineRig& rig, const VsftpdServer& server)
+{
+    rig.settings.setText(ServerName, server.serverAddress());
+    rig.settings.setText(UserName, VsftpdServer::user());
+    rig.settings.setText(Password, QString());
+    rig.settings.setText(RemoteDir, QStringLiteral("/pub"));
+    rig.settings.setSwitch(Switch::Passiv, true);
+    rig.settings.setTlsMode(1);
 }
 
 JobOutcome Handle(EngineRig& rig, const QString& path, TransferKind kind, TransferMode mode)
@@ -59,6 +72,8 @@ private slots:
     void silentServerDoesNotHang();
     void untrustedServerKeyIsAskedAbout_data();
     void untrustedServerKeyIsAskedAbout();
+    void changedServerKeyIsAWarning_data();
+    void changedServerKeyIsAWarning();
 
 private:
     FtpTestServer m_server;
@@ -66,8 +81,11 @@ private:
 
 void TestTransferJob::initTestCase()
 {
+    FtpTestServer::Quirks quirks;
+    quirks.diskFull = {DiskFullName};
     // A folder the user may not enter: a deletion there fails (one in a folder that is gone is done).
-    m_server.setQuirks({.refuseEnter = {QStringLiteral("gesperrt")}});
+    quirks.refuseEnter = {QStringLiteral("gesperrt")};
+    m_server.setQuirks(quirks);
     QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
     QVERIFY(QDir().mkpath(m_server.localPath(SiteFolder + QStringLiteral("/sub"))));
     QVERIFY(QDir().mkpath(m_server.localPath(QStringLiteral("/gesperrt"))));
@@ -383,24 +401,39 @@ void TestTransferJob::failure_data()
     QTest::addColumn<QString>("remoteDir");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("errorStart");
+    QTest::addColumn<QString>("sentence"); // leads the message
     QTest::addColumn<QStringList>("cues");
 
     const QStringList uploadCues{QStringLiteral("hit"), QStringLiteral("upl"), QStringLiteral("err")};
     const QStringList deleteCues{QStringLiteral("hit"), QStringLiteral("del"), QStringLiteral("err")};
     const QString folder = QStringLiteral("FtpSetCurrentDirectory error code: 12003 Message: ");
     const QString login = QStringLiteral("InternetConnect error code: 12003 Message: ");
+    const QString folderMissing = QStringLiteral(
+        "Das FTP-Verzeichnis fehlt auf dem Server oder kann nicht geöffnet werden. Bitte das FTP-Verzeichnis "
+        "prüfen oder „Fehlende Unterordner anlegen“ einschalten.");
+    const QString fileName = QStringLiteral("fehler.htm");
     for (const bool ignore : {false, true}) {
         const char* policy = ignore ? "ignored" : "stop";
         QTest::addRow("missing remote folder, %s", policy)
-            << ignore << "/fehlt" << FtpTestServer::password() << int(TransferKind::Upload) << folder
-            << uploadCues;
+            << ignore << "/fehlt" << FtpTestServer::password() << int(TransferKind::Upload) << fileName
+            << folder << folderMissing << uploadCues;
         QTest::addRow("wrong password, %s", policy)
             << ignore << "/site"
-            << "falsch" << int(TransferKind::Upload) << login << uploadCues;
+            << "falsch" << int(TransferKind::Upload) << fileName << login
+            << "Der FTP-Server hat die Anmeldung abgelehnt. Bitte FTP-Benutzername und FTP-Passwort prüfen."
+            << uploadCues;
         QTest::addRow("deletion in a remote folder that may not be entered, %s", policy)
-            << ignore << "/gesperrt" << FtpTestServer::password() << int(TransferKind::Delete) << folder
-            << deleteCues;
+            << ignore << "/gesperrt" << FtpTestServer::password() << int(TransferKind::Delete) << fileName
+            << folder << folderMissing << deleteCues;
+        QTest::addRow("disk full on the server, %s", policy)
+            << ignore << "/site" << FtpTestServer::password() << int(TransferKind::Upload) << DiskFullName
+            << "FtpPutFile error code: 12003 Message: "
+            << "Auf dem FTP-Server ist kein Platz mehr frei. Bitte dort Platz schaffen oder beim Anbieter "
+               "des "
+               "Servers nachfragen."
+            << uploadCues;
     }
 }
 
@@ -410,12 +443,13 @@ void TestTransferJob::failure()
     QFETCH(QString, remoteDir);
     QFETCH(QString, password);
     QFETCH(int, kind);
+    QFETCH(QString, fileName);
     QFETCH(QString, errorStart);
     EngineRig rig;
     rig.useServer(m_server, remoteDir);
     rig.settings.setText(Password, password);
     rig.settings.setSwitch(Switch::IgnoreErrors, ignoreErrors);
-    const QString path = rig.watchedFile(QStringLiteral("fehler.htm"));
+    const QString path = rig.watchedFile(fileName);
     // What the log holds while the message box is open: the error is logged when it happens.
     QStringList logAtMessage;
     rig.ui.onMessage = [&] { logAtMessage = rig.logTexts(); };
@@ -428,7 +462,7 @@ void TestTransferJob::failure()
     QVERIFY2(log.at(1).startsWith(QStringLiteral("[FEHLER: ") + errorStart), qPrintable(log.at(1)));
     QVERIFY(log.at(1).endsWith(QLatin1Char(']')));
     // The server's reply follows on the same line.
-    QVERIFY2(log.at(1).contains(QRegularExpression(QStringLiteral(" 5[35]0 "))), qPrintable(log.at(1)));
+    QVERIFY2(log.at(1).contains(QRegularExpression(QStringLiteral(" 5[35]0 | 452 "))), qPrintable(log.at(1)));
     if (ignoreErrors) {
         QVERIFY(rig.ui.messages.isEmpty());
         QCOMPARE(rig.ui.mainWindowShown, 0);
@@ -436,12 +470,14 @@ void TestTransferJob::failure()
     } else {
         QCOMPARE(rig.ui.messages.size(), 1);
         QCOMPARE(rig.ui.messages.at(0).icon, MessageIcon::Error);
-        QVERIFY2(rig.ui.messages.at(0).text.startsWith(
-                     QStringLiteral("Bei der letzten FTP-Aktion kam es zu folgendem Problem:\r\n\r\n") +
-                     errorStart),
-                 qPrintable(rig.ui.messages.at(0).text));
-        // The message text keeps the server's reply on a line of its own.
-        QVERIFY(rig.ui.messages.at(0).text.count(QStringLiteral("\r\n")) >= 3);
+        // What happened and what to do, then the technical text as the log has it.
+        QTEST(rig.ui.messages.at(0).text, "sentence");
+        const QString technical = rig.ui.messages.at(0).details;
+        QVERIFY2(technical.startsWith(errorStart), qPrintable(technical));
+        QCOMPARE(QString(technical).replace(QStringLiteral("\r\n"), QStringLiteral(" ")),
+                 log.at(1).mid(9).chopped(1));
+        // The server's reply stays on a line of its own.
+        QVERIFY(technical.contains(QRegularExpression(QStringLiteral("\r\n5[35]0 |\r\n452 "))));
         // The window comes up before the message, the status text after it is closed.
         const qsizetype shown = rig.ui.events.indexOf(QStringLiteral("showMainWindow"));
         QVERIFY(shown >= 0);
@@ -487,7 +523,7 @@ void TestTransferJob::silentServerDoesNotHang()
     EngineRig rig;
     rig.useServer(silent, SiteFolder);
     rig.settings.setSwitch(Switch::IgnoreErrors, true);
-    rig.engine.transferJob().setFtpTimeouts(FtpTimeouts{2, 2});
+    rig.engine.transferJob().setTimeouts(RemoteTimeouts{2, 2});
     const QString path = rig.watchedFile(QStringLiteral("still.htm"));
 
     QCOMPARE(Handle(rig, path, TransferKind::Upload, TransferMode::Ascii), JobOutcome::Failed);
@@ -499,7 +535,7 @@ void TestTransferJob::untrustedServerKeyIsAskedAbout_data()
 {
     QTest::addColumn<bool>("trusted");
     QTest::newRow("yes: the key is stored and the upload goes through") << true;
-    QTest::newRow("no: the error stands") << false;
+    QTest::newRow("no: the question was the error's one box") << false;
 }
 
 void TestTransferJob::untrustedServerKeyIsAskedAbout()
@@ -509,14 +545,10 @@ void TestTransferJob::untrustedServerKeyIsAskedAbout()
         QSKIP("vsftpd is not installed or this is not root (scripts/install-deps installs it; CI runs as "
               "root)");
     VsftpdServer server(VsftpdServer::Tls::Explicit);
+    server.setCertificate(VsftpdServer::Certificate::SelfSigned);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     EngineRig rig;
-    rig.settings.setText(ServerName, server.serverAddress());
-    rig.settings.setText(UserName, VsftpdServer::user());
-    rig.settings.setText(Password, QString());
-    rig.settings.setText(RemoteDir, QStringLiteral("/pub"));
-    rig.settings.setSwitch(Switch::Passiv, true);
-    rig.settings.setTlsMode(1);
+    useFtps(rig, server);
     rig.ui.answers = {trusted};
     const QString path = rig.watchedFile(QStringLiteral("index.htm"), "sicher\n");
 
@@ -524,8 +556,31 @@ void TestTransferJob::untrustedServerKeyIsAskedAbout()
              trusted ? JobOutcome::Done : JobOutcome::Failed);
 
     QCOMPARE(rig.ui.questions.size(), 1);
-    QVERIFY2(rig.ui.questions.at(0).contains(server.serverKeyPin()), qPrintable(rig.ui.questions.at(0)));
+    QCOMPARE(rig.ui.questionIcons, QList<MessageIcon>({MessageIcon::Question}));
     QCOMPARE(rig.ui.questionDefaults, QList<bool>({false}));
+    // The host, why the certificate is not trusted, the certificate as openssl shows it, and the key
+    // as it is stored below, for the expert; all in German.
+    const QString question = rig.ui.questions.at(0);
+    const QString date = QStringLiteral("dd.MM.yyyy");
+    const QStringList lines{
+        QStringLiteral("Die Verbindung zu ") + server.serverAddress() +
+            QStringLiteral(" ist nicht vertrauenswürdig: Das Zertifikat ist selbst ausgestellt; keine "
+                           "bekannte Zertifizierungsstelle bestätigt es."),
+        QStringLiteral("Fingerabdruck (SHA-256): ") +
+            server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}),
+        QStringLiteral("Ausgestellt für: CN = localhost"), QStringLiteral("Ausgestellt von: CN = localhost"),
+        QStringLiteral("Gültig vom ") +
+            server.opensslDate(QStringLiteral("-startdate")).toLocalTime().toString(date) +
+            QStringLiteral(" bis ") +
+            server.opensslDate(QStringLiteral("-enddate")).toLocalTime().toString(date)};
+    for (const QString& line : lines)
+        QVERIFY2(question.split(QStringLiteral("\r\n")).contains(line), qPrintable(line + "\n\n" + question));
+    QVERIFY2(!question.contains(QStringLiteral("SSL")) && !question.contains(QStringLiteral("error code")),
+             qPrintable(question));
+    QCOMPARE(rig.ui.questionDetails,
+             QStringList({QStringLiteral("Schlüssel des Servers, wie er gespeichert wird (TLSPin): ") +
+                          server.serverKeyPin()}));
+
     // The refusal is logged before the question.
     QVERIFY2(
         rig.logTexts().value(1).startsWith(QStringLiteral("[FEHLER: InternetConnect error code: 12045 ")),
@@ -533,7 +588,58 @@ void TestTransferJob::untrustedServerKeyIsAskedAbout()
     QCOMPARE(rig.settings.tlsPin(), trusted ? server.serverKeyPin() : QString());
     QCOMPARE(FileContent(server.localPath(QStringLiteral("/pub/index.htm"))),
              trusted ? QByteArray("sicher\r\n") : QByteArray());
-    QCOMPARE(rig.ui.messages.size(), trusted ? 0 : 1);
+    // One box, not two: no error message follows a No.
+    QVERIFY(rig.ui.messages.isEmpty());
+    if (!trusted) {
+        QCOMPARE(rig.logTexts().mid(2),
+                 QStringList({QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT")}));
+        QVERIFY(IsTimedText(rig.ui.statusBarTexts.last(),
+                            QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT")));
+    }
+}
+
+void TestTransferJob::changedServerKeyIsAWarning_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("yes: the new key replaces the old one") << true;
+    QTest::newRow("no: the old key stays") << false;
+}
+
+void TestTransferJob::changedServerKeyIsAWarning()
+{
+    QFETCH(bool, trusted);
+    if (!VsftpdServer::available())
+        QSKIP("vsftpd is not installed or this is not root");
+    VsftpdServer server(VsftpdServer::Tls::Explicit);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    EngineRig rig;
+    useFtps(rig, server);
+    // Trusted before: a key the server does not have (any more).
+    rig.settings.setTlsPin(server.otherKeyPin());
+    rig.ui.answers = {trusted};
+    const QString path = rig.watchedFile(QStringLiteral("neu.htm"), "neu\n");
+
+    QCOMPARE(Handle(rig, path, TransferKind::Upload, TransferMode::Ascii),
+             trusted ? JobOutcome::Done : JobOutcome::Failed);
+
+    QCOMPARE(rig.ui.questionIcons, QList<MessageIcon>({MessageIcon::Warning}));
+    QCOMPARE(rig.ui.questionDefaults, QList<bool>({false}));
+    const QString warning = rig.ui.questions.at(0);
+    QVERIFY2(warning.startsWith(QStringLiteral("Der Schlüssel des Servers hat sich geändert: Er weicht vom "
+                                               "gespeicherten Schlüssel ") +
+                                server.otherKeyPin() + QStringLiteral(" ab.\r\n\r\n")),
+             qPrintable(warning));
+    const QStringList lines = warning.split(QStringLiteral("\r\n"));
+    QVERIFY2(lines.contains(QStringLiteral("Server: ") + server.serverAddress()), qPrintable(warning));
+    QVERIFY2(lines.contains(QStringLiteral("Neuer Schlüssel: ") + server.serverKeyPin()),
+             qPrintable(warning));
+    QVERIFY2(lines.contains(QStringLiteral("Fingerabdruck (SHA-256): ") +
+                            server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")})),
+             qPrintable(warning));
+    QVERIFY(rig.ui.messages.isEmpty());
+    QCOMPARE(rig.settings.tlsPin(), trusted ? server.serverKeyPin() : server.otherKeyPin());
+    QCOMPARE(FileContent(server.localPath(QStringLiteral("/pub/neu.htm"))),
+             trusted ? QByteArray("neu\r\n") : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestTransferJob)

@@ -350,8 +350,13 @@ void TestWatcher::ftpErrorEndsWithStatus1()
 
     QVERIFY(watcher.finish());
     QCOMPARE(watcher.process().exitCode(), 1);
-    QVERIFY2(watcher.err().contains(QStringLiteral("FtpSetCurrentDirectory error code: 12003")),
-             qPrintable(watcher.err()));
+    // What happened, then the technical line as the log keeps it.
+    QVERIFY2(
+        watcher.err().contains(QStringLiteral("FEHLER: Das FTP-Verzeichnis fehlt auf dem Server oder kann "
+                                              "nicht geöffnet werden. Bitte das FTP-Verzeichnis prüfen oder "
+                                              "„Fehlende Unterordner anlegen“ einschalten.\n"
+                                              "FtpSetCurrentDirectory error code: 12003")),
+        qPrintable(watcher.err()));
     QVERIFY(watcher.out().contains(QStringLiteral("ABBRUCH WEGEN FTP-FEHLER - LADEWART DEAKTIVIERT [")));
     const QStringList log = LogTexts(logFile());
     QCOMPARE(log.filter(QStringLiteral("Starte Upload")).size(), 1);
@@ -559,6 +564,14 @@ void TestWatcher::trustServerKeyStoresTheConfirmedKey()
     QVERIFY(declined.finish());
     QCOMPARE(declined.process().exitCode(), 1);
     QVERIFY2(declined.out().contains(server.serverKeyPin()), qPrintable(declined.out()));
+    // Why it is not trusted and the certificate as its hoster publishes it, before the question.
+    QVERIFY2(
+        declined.out().contains(
+            QStringLiteral("Das Zertifikat stammt von einer Zertifizierungsstelle, die diesem Rechner nicht "
+                           "bekannt ist.\nFingerabdruck (SHA-256): ") +
+            server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}) +
+            QStringLiteral("\nAusgestellt für: CN = localhost\nAusgestellt von: CN = Ladewart Test CA\n")),
+        qPrintable(declined.out()));
     QVERIFY(!FileContent(definition).contains("TLSPin=sha256//"));
 
     Watcher confirmed(args);

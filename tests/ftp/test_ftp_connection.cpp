@@ -2,6 +2,7 @@
 #include "support/FtpTestServer.h"
 #include "support/RunGuarded.h"
 #include "support/TempTree.h"
+#include "transport/RemoteNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,24 +26,24 @@ using ladewart::test::TempTree;
 namespace {
 
 // Generous for loopback; only a broken run ever waits this long.
-const FtpTimeouts testTimeouts{20, 20};
-const FtpTimeouts stallTimeouts{2, 2};
+const RemoteTimeouts testTimeouts{20, 20};
+const RemoteTimeouts stallTimeouts{2, 2};
 // A backstop, not a measurement: an operation still running after this long counts as hung.
 constexpr int guardSeconds = 120;
 
 using Operation = std::function<int(QString&)>;
 
 // One operation on a connection of its own, as 0 and "OK" or -1 and the error text.
-int Reported(const FtpResult& result, QString& text)
+int Reported(const TransportResult& result, QString& text)
 {
     text = result ? QStringLiteral("OK") : result.errorText();
     return result ? 0 : -1;
 }
 
-FtpEndpoint Endpoint(const QString& server, const QString& user, const QString& password, bool active,
-                     const FtpTimeouts& timeouts)
+RemoteEndpoint Endpoint(const QString& server, const QString& user, const QString& password, bool active,
+                        const RemoteTimeouts& timeouts)
 {
-    FtpEndpoint endpoint;
+    RemoteEndpoint endpoint;
     endpoint.server = server;
     endpoint.user = user;
     endpoint.password = password;
@@ -53,11 +54,11 @@ FtpEndpoint Endpoint(const QString& server, const QString& user, const QString& 
 
 int UploadOnce(const QString& server, const QString& user, const QString& password, bool active, bool binary,
                const QString& localPath, const QString& folder, const QString& name, QString& text,
-               const FtpTimeouts& timeouts)
+               const RemoteTimeouts& timeouts)
 {
     FtpConnection connection;
     connection.setEndpoint(Endpoint(server, user, password, active, timeouts));
-    FtpUpload request;
+    UploadRequest request;
     request.localPath = localPath;
     request.remoteFolder = folder;
     request.remoteName = name;
@@ -66,7 +67,7 @@ int UploadOnce(const QString& server, const QString& user, const QString& passwo
 }
 
 int DeleteOnce(const QString& server, const QString& user, const QString& password, bool active,
-               const QString& folder, const QString& name, QString& text, const FtpTimeouts& timeouts)
+               const QString& folder, const QString& name, QString& text, const RemoteTimeouts& timeouts)
 {
     FtpConnection connection;
     connection.setEndpoint(Endpoint(server, user, password, active, timeouts));
@@ -174,7 +175,7 @@ bool HasIpv6Loopback()
     return ok;
 }
 
-FtpEndpoint EndpointOf(const FtpTestServer& server)
+RemoteEndpoint EndpointOf(const FtpTestServer& server)
 {
     return Endpoint(server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), false,
                     testTimeouts);
@@ -270,14 +271,14 @@ private slots:
     void temporaryNames();
 
 private:
-    FtpEndpoint endpoint(const FtpTimeouts& timeouts = testTimeouts) const
+    RemoteEndpoint endpoint(const RemoteTimeouts& timeouts = testTimeouts) const
     {
         return Endpoint(m_server.serverAddress(), FtpTestServer::user(), FtpTestServer::password(), false,
                         timeouts);
     }
-    FtpUpload uploadOf(const QString& name, const QByteArray& content, const QString& folder)
+    UploadRequest uploadOf(const QString& name, const QByteArray& content, const QString& folder)
     {
-        FtpUpload request;
+        UploadRequest request;
         request.localPath = m_local.file(name, content);
         request.remoteFolder = folder;
         request.remoteName = name;
@@ -558,7 +559,8 @@ void TestFtpConnection::deleteOfGoneFileCountsAsDone()
 {
     FtpConnection connection;
     connection.setEndpoint(endpoint());
-    const FtpResult result = connection.remove({QStringLiteral("/dir"), QStringLiteral("gibtsnicht.txt")});
+    const TransportResult result =
+        connection.remove({QStringLiteral("/dir"), QStringLiteral("gibtsnicht.txt")});
     QVERIFY2(result, qPrintable(result.errorText()));
     QCOMPARE(result.note, QStringLiteral("Die Datei war auf dem Server nicht mehr vorhanden."));
 }
@@ -999,7 +1001,7 @@ void TestFtpConnection::errorText()
     QFETCH(QString, operation);
     QFETCH(QString, response);
     QFETCH(QString, expected);
-    QCOMPARE(FtpErrorText(number, operation, response), expected);
+    QCOMPARE(transportErrorText(number, operation, response), expected);
 }
 
 namespace {
@@ -1020,11 +1022,12 @@ void TestFtpConnection::oneLoginServesManyFiles()
     for (int i = 0; i < 20; ++i) {
         const QString folder = i % 2 == 0 ? QStringLiteral("/dir") : QStringLiteral("/ziel ordner/Grüße");
         const QString name = QStringLiteral("viele-%1.txt").arg(i);
-        const FtpResult result = connection.upload(uploadOf(name, QByteArray::number(i), folder));
+        const TransportResult result = connection.upload(uploadOf(name, QByteArray::number(i), folder));
         QVERIFY2(result, qPrintable(result.errorText()));
         QCOMPARE(ReadFile(m_server.localPath(folder + QLatin1Char('/') + name)), QByteArray::number(i));
     }
-    const FtpResult removed = connection.remove({QStringLiteral("/dir"), QStringLiteral("viele-0.txt")});
+    const TransportResult removed =
+        connection.remove({QStringLiteral("/dir"), QStringLiteral("viele-0.txt")});
     QVERIFY2(removed, qPrintable(removed.errorText()));
     connection.close();
 
@@ -1052,7 +1055,8 @@ void TestFtpConnection::foldersFollowEachOther()
     int round = 0;
     for (const auto& [folder, where] : steps) {
         const QByteArray content = QByteArray::number(++round);
-        const FtpResult result = connection.upload(uploadOf(QStringLiteral("folge.txt"), content, folder));
+        const TransportResult result =
+            connection.upload(uploadOf(QStringLiteral("folge.txt"), content, folder));
         QVERIFY2(result, qPrintable(result.errorText()));
         QCOMPARE(ReadFile(m_server.localPath(where)), content);
     }
@@ -1069,11 +1073,12 @@ void TestFtpConnection::droppedConnectionIsOpenedAgain()
                                     FtpTestServer::password(), false, testTimeouts));
     for (int i = 0; i < 5; ++i) {
         const QString name = QStringLiteral("wieder-%1.txt").arg(i);
-        const FtpResult result = connection.upload(uploadOf(name, "neu", QStringLiteral("/dir")));
+        const TransportResult result = connection.upload(uploadOf(name, "neu", QStringLiteral("/dir")));
         QVERIFY2(result, qPrintable(result.errorText()));
         QCOMPARE(ReadFile(dropping.localPath(QStringLiteral("/dir/") + name)), QByteArray("neu"));
     }
-    const FtpResult removed = connection.remove({QStringLiteral("/dir"), QStringLiteral("wieder-0.txt")});
+    const TransportResult removed =
+        connection.remove({QStringLiteral("/dir"), QStringLiteral("wieder-0.txt")});
     QVERIFY2(removed, qPrintable(removed.errorText()));
     QVERIFY(!QFileInfo::exists(dropping.localPath(QStringLiteral("/dir/wieder-0.txt"))));
     QCOMPARE(CountVerb(dropping.commandLog(), QStringLiteral("USER")), 6);
@@ -1084,15 +1089,15 @@ void TestFtpConnection::tooManyConnectionsShowsServerReply()
     FtpTestServer limited;
     limited.setQuirks({.maxPerAddress = 1});
     QVERIFY2(limited.start(), qPrintable(limited.errorText()));
-    const FtpEndpoint where = Endpoint(limited.serverAddress(), FtpTestServer::user(),
-                                       FtpTestServer::password(), false, testTimeouts);
+    const RemoteEndpoint where = Endpoint(limited.serverAddress(), FtpTestServer::user(),
+                                          FtpTestServer::password(), false, testTimeouts);
     FtpConnection first;
     first.setEndpoint(where);
     QVERIFY(first.upload(uploadOf(QStringLiteral("eins.txt"), "1", QString())));
 
     FtpConnection second;
     second.setEndpoint(where);
-    const FtpResult refused = second.upload(uploadOf(QStringLiteral("zwei.txt"), "2", QString()));
+    const TransportResult refused = second.upload(uploadOf(QStringLiteral("zwei.txt"), "2", QString()));
     QCOMPARE(refused.errorNumber(), 12003);
     QVERIFY2(refused.errorText().startsWith(QStringLiteral("InternetConnect error code: 12003 ")),
              qPrintable(refused.errorText()));
@@ -1111,10 +1116,11 @@ void TestFtpConnection::unreachableServerFailsTheRestAtOnce()
     FtpConnection connection;
     connection.setEndpoint(Endpoint(silent.serverAddress(), FtpTestServer::user(), FtpTestServer::password(),
                                     false, stallTimeouts));
-    const FtpResult first = connection.upload(uploadOf(QStringLiteral("a.txt"), "a", QStringLiteral("/dir")));
+    const TransportResult first =
+        connection.upload(uploadOf(QStringLiteral("a.txt"), "a", QStringLiteral("/dir")));
     QVERIFY2(first.errorText().startsWith(QStringLiteral("InternetConnect error code: 12002 ")),
              qPrintable(first.errorText()));
-    const FtpResult second = connection.remove({QStringLiteral("/dir"), QStringLiteral("b.txt")});
+    const TransportResult second = connection.remove({QStringLiteral("/dir"), QStringLiteral("b.txt")});
     QCOMPARE(second.errorText(), first.errorText());
     QCOMPARE(silent.commandLog().size(), 1); // one connection for both
 
@@ -1135,13 +1141,13 @@ void TestFtpConnection::cancelEndsStalledTransfer()
 
     FtpConnection connection;
     // Long timeouts: only the cancel can end this transfer in time.
-    connection.setEndpoint(endpoint(FtpTimeouts{600, 600}));
+    connection.setEndpoint(endpoint(RemoteTimeouts{600, 600}));
     connection.setEventPump([&] {
         const QStringList commands = m_server.commandLog();
         if (!commands.isEmpty() && commands.last().startsWith(QStringLiteral("STOR ")))
             connection.cancel();
     });
-    FtpUpload request = uploadOf(name, QByteArray(16 * 1024 * 1024, 'z'), QStringLiteral("/dir"));
+    UploadRequest request = uploadOf(name, QByteArray(16 * 1024 * 1024, 'z'), QStringLiteral("/dir"));
     request.viaTemporaryName = true;
     const std::optional<Outcome> outcome =
         RunGuarded([&](QString& text) { return Reported(connection.upload(request), text); });
@@ -1150,10 +1156,10 @@ void TestFtpConnection::cancelEndsStalledTransfer()
              qPrintable(outcome->text));
     QCOMPARE(ReadFile(target), QByteArray("alt"));
     const QStringList commands = m_server.commandLog();
-    QVERIFY2(commands.contains(QStringLiteral("DELE ") + FtpConnection::temporaryName(name)),
+    QVERIFY2(commands.contains(QStringLiteral("DELE ") + temporaryName(name)),
              qPrintable(commands.join(QLatin1Char('|'))));
     // Cancelled stays cancelled until the cycle's connection is closed.
-    QCOMPARE(connection.remove({QStringLiteral("/dir"), name}).error, FtpError::Cancelled);
+    QCOMPARE(connection.remove({QStringLiteral("/dir"), name}).error, TransportError::Cancelled);
     QCOMPARE(ReadFile(target), QByteArray("alt"));
 }
 
@@ -1164,12 +1170,12 @@ void TestFtpConnection::temporaryNameReplacesTargetWhole()
     connection.setEndpoint(endpoint());
     for (const QByteArray& content : {QByteArray("erste Fassung"), QByteArray("zweite Fassung")}) {
         const qsizetype before = m_server.commandLog().size();
-        FtpUpload request = uploadOf(name, content, QStringLiteral("/dir"));
+        UploadRequest request = uploadOf(name, content, QStringLiteral("/dir"));
         request.viaTemporaryName = true;
-        const FtpResult result = connection.upload(request);
+        const TransportResult result = connection.upload(request);
         QVERIFY2(result, qPrintable(result.errorText()));
         QCOMPARE(ReadFile(m_server.localPath(QStringLiteral("/dir/") + name)), content);
-        const QString temporary = FtpConnection::temporaryName(name);
+        const QString temporary = temporaryName(name);
         QVERIFY(!QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/") + temporary)));
         const QStringList commands = commandsSince(before);
         QVERIFY2(commands.contains(QStringLiteral("STOR ") + temporary), qPrintable(commands.join('|')));
@@ -1191,7 +1197,7 @@ void TestFtpConnection::failedTemporaryUploadKeepsTarget()
 
     FtpConnection connection;
     connection.setEndpoint(endpoint(stallTimeouts));
-    FtpUpload request = uploadOf(name, QByteArray(1000, 'n'), QStringLiteral("/dir"));
+    UploadRequest request = uploadOf(name, QByteArray(1000, 'n'), QStringLiteral("/dir"));
     request.viaTemporaryName = true;
     const std::optional<Outcome> outcome =
         RunGuarded([&](QString& text) { return Reported(connection.upload(request), text); });
@@ -1199,8 +1205,7 @@ void TestFtpConnection::failedTemporaryUploadKeepsTarget()
     QVERIFY2(outcome->text.startsWith(QStringLiteral("FtpPutFile error code: 12002 ")),
              qPrintable(outcome->text));
     QCOMPARE(ReadFile(target), QByteArray("vollständig"));
-    QVERIFY(
-        !QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/") + FtpConnection::temporaryName(name))));
+    QVERIFY(!QFileInfo::exists(m_server.localPath(QStringLiteral("/dir/") + temporaryName(name))));
 }
 
 void TestFtpConnection::temporaryUploadIsListedOnlyWhole_data()
@@ -1215,7 +1220,7 @@ void TestFtpConnection::temporaryUploadIsListedOnlyWhole()
     QFETCH(QByteArray, old);
     const QString name =
         FtpTestServer::holdMarker() + QStringLiteral("-%1.bin").arg(old.isNull() ? "neu" : "alt");
-    const QString temporary = FtpConnection::temporaryName(name);
+    const QString temporary = temporaryName(name);
     const QString target = m_server.localPath(QStringLiteral("/dir/") + name);
     QVERIFY(QFile::remove(target) || !QFileInfo::exists(target));
     if (!old.isNull()) {
@@ -1246,7 +1251,7 @@ void TestFtpConnection::temporaryUploadIsListedOnlyWhole()
         halfway.target = ReadFile(target);
         halfway.released = m_server.releaseHeldUpload();
     });
-    FtpUpload request = uploadOf(name, content, QStringLiteral("/dir"));
+    UploadRequest request = uploadOf(name, content, QStringLiteral("/dir"));
     request.viaTemporaryName = true;
     const std::optional<Outcome> outcome =
         RunGuarded([&](QString& text) { return Reported(connection.upload(request), text); });
@@ -1279,9 +1284,9 @@ void TestFtpConnection::refusedRenameOverTargetDeletesFirst()
     QList<qsizetype> marks;
     for (const QString& name : names) {
         marks.append(refusing.commandLog().size());
-        FtpUpload request = uploadOf(name, "neu: " + name.toUtf8(), QStringLiteral("/web"));
+        UploadRequest request = uploadOf(name, "neu: " + name.toUtf8(), QStringLiteral("/web"));
         request.viaTemporaryName = true;
-        const FtpResult result = connection.upload(request);
+        const TransportResult result = connection.upload(request);
         QVERIFY2(result, qPrintable(result.errorText()));
     }
 
@@ -1299,14 +1304,14 @@ void TestFtpConnection::refusedRenameOverTargetDeletesFirst()
             .filter(QRegularExpression(QStringLiteral("^(DELE|RNFR|RNTO) ")));
     };
     // The first learns that the server will not rename over a file ...
-    const QString first = FtpConnection::temporaryName(names[0]);
+    const QString first = temporaryName(names[0]);
     QCOMPARE(renaming(0), QStringList({QStringLiteral("RNFR ") + first, QStringLiteral("RNTO eins.htm"),
                                        QStringLiteral("DELE eins.htm"), QStringLiteral("RNFR ") + first,
                                        QStringLiteral("RNTO eins.htm")}));
     // ... the second deletes at once, and so does the new one, whose target is not there to delete.
     for (qsizetype i : {1, 2}) {
         QCOMPARE(renaming(i), QStringList({QStringLiteral("DELE ") + names[i],
-                                           QStringLiteral("RNFR ") + FtpConnection::temporaryName(names[i]),
+                                           QStringLiteral("RNFR ") + temporaryName(names[i]),
                                            QStringLiteral("RNTO ") + names[i]}));
     }
     // Learnt for the connection: the later files need no login of their own.
@@ -1332,15 +1337,14 @@ void TestFtpConnection::refusedRenameKeepsTheOnlyNewCopy()
 
     FtpConnection connection;
     connection.setEndpoint(EndpointOf(refusing));
-    FtpUpload request = uploadOf(name, "neu", QStringLiteral("/web"));
+    UploadRequest request = uploadOf(name, "neu", QStringLiteral("/web"));
     request.viaTemporaryName = true;
-    const FtpResult result = connection.upload(request);
-    QCOMPARE(result.error, FtpError::Refused);
+    const TransportResult result = connection.upload(request);
+    QCOMPARE(result.error, TransportError::Refused);
 
     // The old copy went while the server was asked to delete before renaming; the new one then
     // stays under its temporary name for the next try, instead of the server holding neither.
-    const QStringList expected =
-        targetExisted ? QStringList{FtpConnection::temporaryName(name)} : QStringList();
+    const QStringList expected = targetExisted ? QStringList{temporaryName(name)} : QStringList();
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expected);
     if (targetExisted)
         QCOMPARE(ReadFile(folder + QLatin1Char('/') + expected.first()), QByteArray("neu"));
@@ -1369,9 +1373,9 @@ void TestFtpConnection::missingSubfoldersAreMade()
     connection.setEndpoint(endpoint());
     // Somewhere else first, so the way back to the login folder is taken too.
     QVERIFY(connection.upload(uploadOf(QStringLiteral("vorher.txt"), "v", QStringLiteral("/dir"))));
-    FtpUpload request = uploadOf(QStringLiteral("neu.txt"), "angelegt", folder);
+    UploadRequest request = uploadOf(QStringLiteral("neu.txt"), "angelegt", folder);
     request.createFolders = create;
-    const FtpResult result = connection.upload(request);
+    const TransportResult result = connection.upload(request);
     if (expected.isEmpty()) {
         QVERIFY2(result, qPrintable(result.errorText()));
         QCOMPARE(ReadFile(m_server.localPath(folder + QStringLiteral("/neu.txt"))), QByteArray("angelegt"));
@@ -1385,7 +1389,7 @@ void TestFtpConnection::temporaryNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("temporary");
-    QTest::newRow("made by us") << FtpConnection::temporaryName(QStringLiteral("index.htm")) << true;
+    QTest::newRow("made by us") << temporaryName(QStringLiteral("index.htm")) << true;
     QTest::newRow("made by an earlier version") << ".index.htm.ladewart-tmp" << true;
     QTest::newRow("an ordinary name") << "index.htm" << false;
     QTest::newRow("a dot file") << ".htaccess" << false;
@@ -1395,7 +1399,7 @@ void TestFtpConnection::temporaryNames_data()
 void TestFtpConnection::temporaryNames()
 {
     QFETCH(QString, name);
-    QTEST(FtpConnection::isTemporaryName(name), "temporary");
+    QTEST(isTemporaryName(name), "temporary");
 }
 
 QTEST_GUILESS_MAIN(TestFtpConnection)

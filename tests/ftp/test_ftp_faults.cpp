@@ -6,6 +6,7 @@
 #include "support/RunGuarded.h"
 #include "support/ServerChecks.h"
 #include "support/TempTree.h"
+#include "transport/RemoteNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,8 @@ using Tree = QMap<QString, QByteArray>;
 
 namespace {
 
-const FtpTimeouts testTimeouts{20, 20};
-const FtpTimeouts stallTimeouts{2, 2};
+const RemoteTimeouts testTimeouts{20, 20};
+const RemoteTimeouts stallTimeouts{2, 2};
 // A backstop, not a measurement: an operation still running after this long counts as hung.
 constexpr int guardSeconds = 120;
 const QString web = QStringLiteral("/web");
@@ -73,18 +74,18 @@ private slots:
     void passwordIsMaskedInReplies();
 
 private:
-    FtpEndpoint endpoint(const FtpTestServer& server, const FtpTimeouts& timeouts = testTimeouts) const
+    RemoteEndpoint endpoint(const FtpTestServer& server, const RemoteTimeouts& timeouts = testTimeouts) const
     {
-        FtpEndpoint where;
+        RemoteEndpoint where;
         where.server = server.serverAddress();
         where.user = FtpTestServer::user();
         where.password = FtpTestServer::password();
         where.timeouts = timeouts;
         return where;
     }
-    FtpUpload uploadOf(const QString& remotePath, const QByteArray& content, bool temporary = false)
+    UploadRequest uploadOf(const QString& remotePath, const QByteArray& content, bool temporary = false)
     {
-        FtpUpload request;
+        UploadRequest request;
         const qsizetype slash = remotePath.lastIndexOf(QLatin1Char('/'));
         request.remoteFolder = remotePath.left(slash);
         request.remoteName = remotePath.mid(slash + 1);
@@ -118,7 +119,7 @@ void TestFtpFaults::failureLeavesNoCommandInAnotherFolder()
     QFETCH(bool, temporary);
     QFETCH(bool, refused);
     const QString failing = QStringLiteral("x.dat");
-    const QString stored = temporary ? FtpConnection::temporaryName(failing) : failing;
+    const QString stored = temporary ? temporaryName(failing) : failing;
     FtpTestServer server;
     FtpTestServer::Quirks quirks;
     (refused ? quirks.refuseStore : quirks.abortStore) = QStringList{stored};
@@ -132,13 +133,14 @@ void TestFtpFaults::failureLeavesNoCommandInAnotherFolder()
     // A passing abort is met by the one fresh try an aborted connection gets.
     FtpConnection connection;
     connection.setEndpoint(endpoint(server));
-    const FtpResult first = connection.upload(uploadOf(QStringLiteral("/web/sub/x.dat"), "x", temporary));
+    const TransportResult first =
+        connection.upload(uploadOf(QStringLiteral("/web/sub/x.dat"), "x", temporary));
     QCOMPARE(bool(first), !refused);
-    const FtpResult removed = connection.remove({web, QStringLiteral("a.dat")});
+    const TransportResult removed = connection.remove({web, QStringLiteral("a.dat")});
     QVERIFY2(removed, qPrintable(removed.errorText()));
     for (const QString& path : {QStringLiteral("/web/sub/b.dat"), QStringLiteral("/web/neu/index.htm"),
                                 QStringLiteral("/web/top.dat"), QStringLiteral("/web/sub/c.dat")}) {
-        const FtpResult result = connection.upload(uploadOf(path, path.toUtf8(), temporary));
+        const TransportResult result = connection.upload(uploadOf(path, path.toUtf8(), temporary));
         QVERIFY2(result, qPrintable(path + QStringLiteral(": ") + result.errorText()));
     }
     const int open = ConnectionsTo(server.port());
@@ -170,7 +172,7 @@ void TestFtpFaults::makingFoldersNeedsNoSecondLogin()
     for (const QString& path :
          {QStringLiteral("/web/a.htm"), QStringLiteral("/web/neu/tief/b.htm"), QStringLiteral("/web/c.htm"),
           QStringLiteral("/web/neu/d.htm"), QStringLiteral("/web/zwei/e.htm")}) {
-        const FtpResult result = connection.upload(uploadOf(path, path.toUtf8()));
+        const TransportResult result = connection.upload(uploadOf(path, path.toUtf8()));
         QVERIFY2(result, qPrintable(path + QStringLiteral(": ") + result.errorText()));
     }
     connection.close();
@@ -220,7 +222,7 @@ void TestFtpFaults::storedSizeIsChecked()
     FtpTestServer server;
     FtpTestServer::Quirks quirks;
     if (truncated)
-        quirks.truncateStore = {temporary ? FtpConnection::temporaryName(name) : name};
+        quirks.truncateStore = {temporary ? temporaryName(name) : name};
     quirks.textWithLf = textWithLf;
     quirks.withoutSize = !offersSize;
     server.setQuirks(quirks);
@@ -232,9 +234,9 @@ void TestFtpFaults::storedSizeIsChecked()
 
     FtpConnection connection;
     connection.setEndpoint(endpoint(server));
-    FtpUpload request = uploadOf(QStringLiteral("/web/") + name, content, temporary);
+    UploadRequest request = uploadOf(QStringLiteral("/web/") + name, content, temporary);
     request.binary = binary;
-    const FtpResult first = connection.upload(request);
+    const TransportResult first = connection.upload(request);
     const bool noticed = truncated && offersSize;
     if (noticed) {
         QVERIFY2(first.errorText().startsWith(shortCopyError), qPrintable(first.errorText()));
@@ -242,7 +244,7 @@ void TestFtpFaults::storedSizeIsChecked()
         const Tree left = temporary ? Tree{{name, "alt"}} : Tree{{name, onServer.left(onWire.size() / 2)}};
         QCOMPARE(server.files(web), left);
         // The next try, as the retry of the next cycle makes it, stores it whole.
-        const FtpResult again = connection.upload(request);
+        const TransportResult again = connection.upload(request);
         QVERIFY2(again, qPrintable(again.errorText()));
     } else {
         QVERIFY2(first, qPrintable(first.errorText()));
@@ -250,7 +252,7 @@ void TestFtpFaults::storedSizeIsChecked()
     connection.close();
     if (!truncated)
         QCOMPARE(server.files(web), Tree({{name, onServer}}));
-    const QString stored = temporary ? FtpConnection::temporaryName(name) : name;
+    const QString stored = temporary ? temporaryName(name) : name;
     QCOMPARE(server.commandsSince(0, QStringLiteral("SIZE")).contains(QStringLiteral("SIZE ") + stored),
              offersSize);
 }
@@ -265,7 +267,7 @@ void TestFtpFaults::uploadNeedsFewRoundTrips()
     QVERIFY(connection.upload(uploadOf(QStringLiteral("/web/erste.bin"), "1", true)));
     const qsizetype mark = server.commandLog().size();
     QVERIFY(connection.upload(uploadOf(QStringLiteral("/web/zweite.bin"), "2", true)));
-    const QString temporary = FtpConnection::temporaryName(QStringLiteral("zweite.bin"));
+    const QString temporary = temporaryName(QStringLiteral("zweite.bin"));
     QCOMPARE(server.commandLog().mid(mark),
              QStringList({QStringLiteral("EPSV"), QStringLiteral("STOR ") + temporary,
                           QStringLiteral("SIZE ") + temporary, QStringLiteral("RNFR ") + temporary,
@@ -281,14 +283,14 @@ void TestFtpFaults::temporaryNameWithoutLeadingDot()
     FtpConnection connection;
     connection.setEndpoint(endpoint(server));
     for (const QString& path : {QStringLiteral("/web/alt.htm"), QStringLiteral("/web/neu.htm")}) {
-        const FtpResult result = connection.upload(uploadOf(path, path.toUtf8(), true));
+        const TransportResult result = connection.upload(uploadOf(path, path.toUtf8(), true));
         QVERIFY2(result, qPrintable(result.errorText()));
     }
     connection.close();
     QCOMPARE(server.files(web), Tree({{QStringLiteral("alt.htm"), "/web/alt.htm"},
                                       {QStringLiteral("neu.htm"), "/web/neu.htm"}}));
     QVERIFY(server.commandsSince(0, QStringLiteral("STOR"))
-                .contains(QStringLiteral("STOR ") + FtpConnection::temporaryName(QStringLiteral("neu.htm"))));
+                .contains(QStringLiteral("STOR ") + temporaryName(QStringLiteral("neu.htm"))));
 }
 
 void TestFtpFaults::refusedRenameFallsBackToDirectUpload()
@@ -299,12 +301,12 @@ void TestFtpFaults::refusedRenameFallsBackToDirectUpload()
     QVERIFY(WriteFile(server.localPath(QStringLiteral("/web/a.htm")), "alt"));
     FtpConnection connection;
     connection.setEndpoint(endpoint(server));
-    const FtpResult first = connection.upload(uploadOf(QStringLiteral("/web/a.htm"), "neu a", true));
+    const TransportResult first = connection.upload(uploadOf(QStringLiteral("/web/a.htm"), "neu a", true));
     QVERIFY2(first, qPrintable(first.errorText()));
     // Said once, with what the user can do about it.
     QVERIFY2(first.note.contains(QStringLiteral("Sicher hochladen")), qPrintable(first.note));
     const qsizetype mark = server.commandLog().size();
-    const FtpResult second = connection.upload(uploadOf(QStringLiteral("/web/b.htm"), "neu b", true));
+    const TransportResult second = connection.upload(uploadOf(QStringLiteral("/web/b.htm"), "neu b", true));
     QVERIFY2(second, qPrintable(second.errorText()));
     QCOMPARE(second.note, QString());
     QCOMPARE(server.commandsSince(mark, QStringLiteral("STOR|RNFR")),
@@ -330,9 +332,9 @@ void TestFtpFaults::fileInTheWayOfAFolder()
     QVERIFY(WriteFile(server.localPath(QStringLiteral("/web/x")), "alte Datei"));
     FtpConnection connection;
     connection.setEndpoint(endpoint(server));
-    FtpUpload request = uploadOf(QStringLiteral("/web/x/a.htm"), "im Ordner");
+    UploadRequest request = uploadOf(QStringLiteral("/web/x/a.htm"), "im Ordner");
     request.createFolders = createFolders;
-    const FtpResult result = connection.upload(request);
+    const TransportResult result = connection.upload(request);
     connection.close();
     if (createFolders) {
         QVERIFY2(result, qPrintable(result.errorText()));
@@ -366,7 +368,8 @@ void TestFtpFaults::folderInTheWayOfAFile()
         QVERIFY(WriteFile(server.localPath(QStringLiteral("/web/x/bleibt.htm")), "bleibt"));
     FtpConnection connection;
     connection.setEndpoint(endpoint(server));
-    const FtpResult result = connection.upload(uploadOf(QStringLiteral("/web/x"), "eine Datei", temporary));
+    const TransportResult result =
+        connection.upload(uploadOf(QStringLiteral("/web/x"), "eine Datei", temporary));
     connection.close();
     if (empty) {
         QVERIFY2(result, qPrintable(result.errorText()));
@@ -406,7 +409,7 @@ void TestFtpFaults::deletedRemoteFolderIsMadeAgain()
     FtpConnection connection;
     connection.setEndpoint(endpoint(server));
     const auto upload = [&](const QString& below) {
-        FtpUpload request = uploadOf(folder + QLatin1Char('/') + below, below.toUtf8());
+        UploadRequest request = uploadOf(folder + QLatin1Char('/') + below, below.toUtf8());
         request.createFolders = createFolders;
         request.configuredFolder = folder;
         return connection.upload(request);
@@ -420,7 +423,7 @@ void TestFtpFaults::deletedRemoteFolderIsMadeAgain()
 
     const bool made = createFolders && wasThere;
     for (const QString& below : {QStringLiteral("b.htm"), QStringLiteral("sub/c.htm")}) {
-        const FtpResult result = upload(below);
+        const TransportResult result = upload(below);
         if (made) {
             QVERIFY2(result, qPrintable(result.errorText()));
         } else {
@@ -474,7 +477,7 @@ void TestFtpFaults::deletionInAFolderGoneIsDone()
     if (!removed.isEmpty())
         QVERIFY(QDir(server.localPath(removed)).removeRecursively());
 
-    const FtpResult result = connection.remove({folder, QStringLiteral("b.htm")});
+    const TransportResult result = connection.remove({folder, QStringLiteral("b.htm")});
     connection.close();
     if (done) {
         QVERIFY2(result, qPrintable(result.errorText()));
@@ -497,8 +500,8 @@ void TestFtpFaults::stalledStoreIsTriedOnce()
     connection.setEndpoint(endpoint(server, stallTimeouts));
     // The connection is held when the stall comes, as in the middle of a cycle.
     QVERIFY(connection.upload(uploadOf(QStringLiteral("/web/vorher.htm"), "vorher")));
-    const FtpUpload request = uploadOf(QStringLiteral("/web/") + name, QByteArray(4 * 1024 * 1024, 's'));
-    const std::optional<FtpResult> result = ladewart::test::RunGuarded<FtpResult>(
+    const UploadRequest request = uploadOf(QStringLiteral("/web/") + name, QByteArray(4 * 1024 * 1024, 's'));
+    const std::optional<TransportResult> result = ladewart::test::RunGuarded<TransportResult>(
         [&] { return connection.upload(request); }, std::chrono::seconds(guardSeconds));
     QVERIFY2(result, "the stalled upload did not return");
     QVERIFY2(result->errorText().startsWith(QStringLiteral("FtpPutFile error code: 12002 ")),
@@ -512,11 +515,11 @@ void TestFtpFaults::passwordIsMaskedInReplies()
     FtpTestServer server;
     server.setQuirks({.echoPassword = true});
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    FtpEndpoint wrong = endpoint(server);
+    RemoteEndpoint wrong = endpoint(server);
     wrong.password = QStringLiteral("Falsch#Geheim9");
     FtpConnection connection;
     connection.setEndpoint(wrong);
-    const FtpResult result = connection.upload(uploadOf(QStringLiteral("/web/a.htm"), "a"));
+    const TransportResult result = connection.upload(uploadOf(QStringLiteral("/web/a.htm"), "a"));
     const QString text = result.errorText();
     QVERIFY2(text.startsWith(QStringLiteral("InternetConnect error code: 12003 ")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\r\n530 ")) && text.contains(QStringLiteral("password ***")),

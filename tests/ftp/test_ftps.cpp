@@ -21,7 +21,7 @@ using ladewart::test::VsftpdServer;
 
 namespace {
 
-const FtpTimeouts testTimeouts{20, 20};
+const RemoteTimeouts testTimeouts{20, 20};
 
 // A file or folder the anonymous user of vsftpd may change, with its folders.
 bool MakeForAnonymous(const QString& path, const QByteArray* content)
@@ -43,9 +43,9 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-FtpEndpoint Endpoint(const QString& server, const QString& user, TlsMode tls)
+RemoteEndpoint Endpoint(const QString& server, const QString& user, TlsMode tls)
 {
-    FtpEndpoint endpoint;
+    RemoteEndpoint endpoint;
     endpoint.server = server;
     endpoint.user = user;
     endpoint.tls = tls;
@@ -66,15 +66,17 @@ private slots:
     void serverWithOnlyTls13();
     void serverWithoutTlsIsRefusedBeforeUser();
     void untrustedCertificateNamesTheKey();
+    void refusedCertificateIsDescribed_data();
+    void refusedCertificateIsDescribed();
     void pinnedKey_data();
     void pinnedKey();
     void activeModeNamesTheDataConnection();
     void refusedStoreLeavesNoFileInAnotherFolder();
 
 private:
-    FtpUpload uploadOf(const QString& name, const QByteArray& content)
+    UploadRequest uploadOf(const QString& name, const QByteArray& content)
     {
-        FtpUpload request;
+        UploadRequest request;
         request.localPath = m_local.file(name, content);
         request.remoteFolder = QStringLiteral("/pub");
         request.remoteName = name;
@@ -107,8 +109,8 @@ void TestFtps::trustedAuthority()
 {
     QFETCH(bool, implicit);
     VsftpdServer& server = implicit ? m_implicit : m_explicit;
-    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(),
-                                    implicit ? TlsMode::Implicit : TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(),
+                                       implicit ? TlsMode::Implicit : TlsMode::Explicit);
     endpoint.caFile = server.caFile();
     FtpConnection connection;
     connection.setEndpoint(endpoint);
@@ -117,12 +119,12 @@ void TestFtps::trustedAuthority()
     for (int i = 0; i < 3; ++i) {
         const QString name = QStringLiteral("geheim-%1-%2.txt").arg(implicit).arg(i);
         const QByteArray content = "verschlüsselt " + QByteArray::number(i) + '\n';
-        const FtpResult result = connection.upload(uploadOf(name, content));
+        const TransportResult result = connection.upload(uploadOf(name, content));
         QVERIFY2(result, qPrintable(result.errorText()));
         QCOMPARE(ReadFile(server.localPath(QStringLiteral("/pub/") + name)), content);
     }
     const QString gone = QStringLiteral("geheim-%1-0.txt").arg(implicit);
-    const FtpResult removed = connection.remove({QStringLiteral("/pub"), gone});
+    const TransportResult removed = connection.remove({QStringLiteral("/pub"), gone});
     QVERIFY2(removed, qPrintable(removed.errorText()));
     QVERIFY(!QFileInfo::exists(server.localPath(QStringLiteral("/pub/") + gone)));
     QCOMPARE(server.logins(), logins + 1);
@@ -132,11 +134,11 @@ void TestFtps::serverWithOnlyTls13()
 {
     VsftpdServer server(VsftpdServer::Tls::Explicit, VsftpdServer::Versions::OnlyTls13);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
     endpoint.caFile = server.caFile();
     FtpConnection connection;
     connection.setEndpoint(endpoint);
-    const FtpResult result = connection.upload(uploadOf(QStringLiteral("neu.txt"), "nur 1.3\n"));
+    const TransportResult result = connection.upload(uploadOf(QStringLiteral("neu.txt"), "nur 1.3\n"));
     QVERIFY2(result, qPrintable(result.errorText()));
     QCOMPARE(ReadFile(server.localPath(QStringLiteral("/pub/neu.txt"))), QByteArray("nur 1.3\n"));
 }
@@ -147,8 +149,8 @@ void TestFtps::serverWithoutTlsIsRefusedBeforeUser()
     QVERIFY2(plain.start(), qPrintable(plain.errorText()));
     FtpConnection connection;
     connection.setEndpoint(Endpoint(plain.serverAddress(), FtpTestServer::user(), TlsMode::Explicit));
-    const FtpResult result = connection.upload(uploadOf(QStringLiteral("klartext.txt"), "nie"));
-    QCOMPARE(result.error, FtpError::TlsUnavailable);
+    const TransportResult result = connection.upload(uploadOf(QStringLiteral("klartext.txt"), "nie"));
+    QCOMPARE(result.error, TransportError::TlsUnavailable);
     QVERIFY2(
         result.errorText().startsWith(QStringLiteral("InternetConnect error code: 12157 Message: Der Server "
                                                      "bietet keine Verschlüsselung (TLS) an")),
@@ -166,8 +168,8 @@ void TestFtps::untrustedCertificateNamesTheKey()
     FtpConnection connection;
     connection.setEndpoint(Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit));
     const QString name = QStringLiteral("unbestaetigt.txt");
-    const FtpResult result = connection.upload(uploadOf(name, "nie"));
-    QCOMPARE(result.error, FtpError::CertificateRefused);
+    const TransportResult result = connection.upload(uploadOf(name, "nie"));
+    QCOMPARE(result.error, TransportError::CertificateRefused);
     QCOMPARE(result.serverKey, m_explicit.serverKeyPin());
     QVERIFY2(result.errorText().startsWith(QStringLiteral("InternetConnect error code: 12045 ")),
              qPrintable(result.errorText()));
@@ -175,6 +177,51 @@ void TestFtps::untrustedCertificateNamesTheKey()
                                          m_explicit.serverKeyPin()),
              qPrintable(result.errorText()));
     QVERIFY(!QFileInfo::exists(m_explicit.localPath(QStringLiteral("/pub/") + name)));
+}
+
+void TestFtps::refusedCertificateIsDescribed_data()
+{
+    QTest::addColumn<VsftpdServer::Certificate>("certificate");
+    QTest::addColumn<bool>("withAuthority"); // the test's authority trusted
+    QTest::addColumn<CertificateProblem>("problem");
+    using C = VsftpdServer::Certificate;
+    QTest::newRow("self-signed") << C::SelfSigned << false << CertificateProblem::SelfSigned;
+    QTest::newRow("unknown authority") << C::SignedByTestCa << false << CertificateProblem::UnknownIssuer;
+    QTest::newRow("expired") << C::Expired << true << CertificateProblem::Expired;
+    QTest::newRow("another name") << C::ForAnotherName << true << CertificateProblem::WrongName;
+}
+
+void TestFtps::refusedCertificateIsDescribed()
+{
+    QFETCH(VsftpdServer::Certificate, certificate);
+    QFETCH(bool, withAuthority);
+    QFETCH(CertificateProblem, problem);
+    VsftpdServer server(VsftpdServer::Tls::Explicit);
+    server.setCertificate(certificate);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    RemoteEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    if (withAuthority)
+        endpoint.caFile = server.caFile();
+    FtpConnection connection;
+    connection.setEndpoint(endpoint);
+
+    const TransportResult result = connection.logIn();
+
+    QCOMPARE(result.error, TransportError::CertificateRefused);
+    QCOMPARE(result.serverKey, server.serverKeyPin());
+    const ServerCertificate& shown = result.certificate;
+    QCOMPARE(shown.problem, problem);
+    const QString fingerprint =
+        server.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+    QCOMPARE(fingerprint.size(), 95); // 32 bytes, a pair of hex digits each, with colons between
+    QCOMPARE(shown.fingerprint, fingerprint);
+    QCOMPARE(shown.subject, server.opensslSays({QStringLiteral("-subject")}));
+    QCOMPARE(shown.issuer, server.opensslSays({QStringLiteral("-issuer")}));
+    QVERIFY(shown.validFrom.isValid());
+    QCOMPARE(shown.validFrom, server.opensslDate(QStringLiteral("-startdate")));
+    QCOMPARE(shown.validUntil, server.opensslDate(QStringLiteral("-enddate")));
+    // Nothing was sent but the handshake: no login.
+    QCOMPARE(server.logins(), 0);
 }
 
 void TestFtps::pinnedKey_data()
@@ -187,33 +234,37 @@ void TestFtps::pinnedKey_data()
 void TestFtps::pinnedKey()
 {
     QFETCH(bool, sameKey);
-    FtpEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
     endpoint.pinnedKey = sameKey ? m_explicit.serverKeyPin() : m_explicit.otherKeyPin();
     QVERIFY(endpoint.pinnedKey.startsWith(QStringLiteral("sha256//")));
     FtpConnection connection;
     connection.setEndpoint(endpoint);
     const QString name = QStringLiteral("gepinnt-%1.txt").arg(sameKey);
-    const FtpResult result = connection.upload(uploadOf(name, "angeheftet"));
+    const TransportResult result = connection.upload(uploadOf(name, "angeheftet"));
     if (sameKey) {
         QVERIFY2(result, qPrintable(result.errorText()));
         QCOMPARE(ReadFile(m_explicit.localPath(QStringLiteral("/pub/") + name)), QByteArray("angeheftet"));
     } else {
-        QCOMPARE(result.error, FtpError::CertificateRefused);
+        QCOMPARE(result.error, TransportError::CertificateRefused);
         QCOMPARE(result.serverKey, m_explicit.serverKeyPin());
+        // Another key than the one trusted, and the certificate that carries it.
+        QCOMPARE(result.certificate.problem, CertificateProblem::KeyChanged);
+        QCOMPARE(result.certificate.fingerprint,
+                 m_explicit.opensslSays({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}));
         QVERIFY(!QFileInfo::exists(m_explicit.localPath(QStringLiteral("/pub/") + name)));
     }
 }
 
 void TestFtps::activeModeNamesTheDataConnection()
 {
-    FtpEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(m_explicit.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
     endpoint.caFile = m_explicit.caFile();
     endpoint.active = true;
     FtpConnection connection;
     connection.setEndpoint(endpoint);
     const int logins = m_explicit.logins();
     const QString name = QStringLiteral("aktiv.txt");
-    const FtpResult result = connection.upload(uploadOf(name, "aktiv"));
+    const TransportResult result = connection.upload(uploadOf(name, "aktiv"));
     // libcurl 7.88 takes the server's data connection but never starts TLS on it; where a later
     // one does, the file arrives.
     if (result) {
@@ -241,12 +292,12 @@ void TestFtps::refusedStoreLeavesNoFileInAnotherFolder()
     QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/index.htm")), &site));
     QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/a.dat")), &top));
     QVERIFY(MakeForAnonymous(server.localPath(QStringLiteral("/pub/sub/a.dat")), &below));
-    FtpEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
+    RemoteEndpoint endpoint = Endpoint(server.serverAddress(), VsftpdServer::user(), TlsMode::Explicit);
     endpoint.caFile = server.caFile();
     FtpConnection connection;
     connection.setEndpoint(endpoint);
     const auto upload = [&](const QString& folder, const QString& name) {
-        FtpUpload request;
+        UploadRequest request;
         request.localPath = m_local.file(name, (folder + name).toUtf8());
         request.remoteFolder = folder;
         request.remoteName = name;
@@ -255,13 +306,13 @@ void TestFtps::refusedStoreLeavesNoFileInAnotherFolder()
         return connection.upload(request);
     };
 
-    QCOMPARE(upload(QStringLiteral("/"), QStringLiteral("x.dat")).error, FtpError::Refused);
-    const FtpResult removed = connection.remove({QStringLiteral("/pub"), QStringLiteral("a.dat")});
+    QCOMPARE(upload(QStringLiteral("/"), QStringLiteral("x.dat")).error, TransportError::Refused);
+    const TransportResult removed = connection.remove({QStringLiteral("/pub"), QStringLiteral("a.dat")});
     QVERIFY2(removed, qPrintable(removed.errorText()));
     for (const auto& [folder, name] : {std::pair{QStringLiteral("/pub/sub"), QStringLiteral("b.dat")},
                                        std::pair{QStringLiteral("/pub/neu"), QStringLiteral("index.htm")},
                                        std::pair{QStringLiteral("/pub"), QStringLiteral("neu.dat")}}) {
-        const FtpResult result = upload(folder, name);
+        const TransportResult result = upload(folder, name);
         QVERIFY2(result, qPrintable(folder + name + QStringLiteral(": ") + result.errorText()));
     }
     const int open =

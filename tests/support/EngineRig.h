@@ -60,7 +60,7 @@ public:
         definitions.setCurrentDefinitionFile(
             logDir.filePath(QStringLiteral("Unbenannte FTP-Einstellung.ftplw")));
         definitions.save();
-        engine.transferJob().setFtpTimeouts(FtpTimeouts{10, 10});
+        engine.transferJob().setTimeouts(RemoteTimeouts{10, 10});
     }
 
     // The watched folder with its trailing separator.

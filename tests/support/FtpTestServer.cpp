@@ -92,6 +92,7 @@ bool FtpTestServer::start()
              {std::pair{QStringLiteral("--abort-store"), m_quirks.abortStore},
               std::pair{QStringLiteral("--truncate-store"), m_quirks.truncateStore},
               std::pair{QStringLiteral("--refuse-store"), m_quirks.refuseStore},
+              std::pair{QStringLiteral("--disk-full"), m_quirks.diskFull},
               std::pair{QStringLiteral("--refuse-enter"), m_quirks.refuseEnter}})
             for (const QString& name : names)
                 args << option << name;

@@ -46,6 +46,7 @@ public:
         QStringList abortStore = {};    // the first STOR of each name takes the data, then answers 426
         QStringList truncateStore = {}; // the first STOR of each name keeps half the data, answers 226
         QStringList refuseStore = {};   // every STOR of these names gets 553
+        QStringList diskFull = {};      // every STOR of these names gets 452, the disk being full
         QStringList refuseEnter = {};   // every CWD into a folder of these names gets 550 (no right)
         bool refuseDotNames = false;    // STOR, RNTO, MKD of a name starting with "." get 550 (pure-ftpd -x)
         bool withoutSize = false;       // SIZE neither in FEAT nor understood

@@ -20,20 +20,20 @@ public:
     {
         MessageIcon icon;
         QString text;
+        QString details; // the smaller text below it
     };
-    void showMessage(MessageIcon icon, const QString& text) override
+    void showMessage(MessageIcon icon, const QString& text) override { showDetailed(icon, text, {}); }
+    void showError(const QString& text, const QString& technical) override
     {
-        messages.append({icon, text});
-        events.append(QStringLiteral("message"));
-        if (onMessage)
-            onMessage();
+        showDetailed(MessageIcon::Error, text, technical);
     }
     bool askYesNo(const QString& text, bool yesIsDefault) override
     {
-        questions.append(text);
-        questionDefaults.append(yesIsDefault);
-        events.append(QStringLiteral("question"));
-        return answers.isEmpty() ? false : answers.takeFirst();
+        return ask(MessageIcon::Question, text, {}, yesIsDefault);
+    }
+    bool askWithDetails(MessageIcon icon, const QString& text, const QString& details) override
+    {
+        return ask(icon, text, details, false);
     }
     void showMainWindow() override
     {
@@ -67,6 +67,8 @@ public:
         messages.clear();
         questions.clear();
         questionDefaults.clear();
+        questionIcons.clear();
+        questionDetails.clear();
         mainWindowShown = 0;
         statusBarTexts.clear();
         statuses.clear();
@@ -77,6 +79,8 @@ public:
     QList<Message> messages;
     QStringList questions;
     QList<bool> questionDefaults;
+    QList<MessageIcon> questionIcons;
+    QStringList questionDetails;
     QList<bool> answers; // next answers to askYesNo, first first
     int mainWindowShown = 0;
     QStringList statusBarTexts;
@@ -90,6 +94,24 @@ public:
     std::function<void()> onMessage;
     // Runs when the monitoring switches are disabled around the baseline scan, and enabled again.
     std::function<void(bool)> onWatchControlsEnabled;
+
+private:
+    void showDetailed(MessageIcon icon, const QString& text, const QString& details)
+    {
+        messages.append({icon, text, details});
+        events.append(QStringLiteral("message"));
+        if (onMessage)
+            onMessage();
+    }
+    bool ask(MessageIcon icon, const QString& text, const QString& details, bool yesIsDefault)
+    {
+        questions.append(text);
+        questionDefaults.append(yesIsDefault);
+        questionIcons.append(icon);
+        questionDetails.append(details);
+        events.append(QStringLiteral("question"));
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
 };
 
 } // namespace ladewart::test

@@ -110,27 +110,44 @@ bool VsftpdServer::start()
     }
     const QString openssl = QStringLiteral("openssl");
     const QString subject = QStringLiteral("-subj");
-    if (!run(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                       QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"),
-                       QStringLiteral("-days"), QStringLiteral("2"), subject,
-                       QStringLiteral("/CN=Ladewart Test CA")}) ||
-        !run(openssl, {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("server.key"),
-                       QStringLiteral("-out"), QStringLiteral("server.csr"), subject,
-                       QStringLiteral("/CN=localhost")}))
+    const bool anotherName = m_certificate == Certificate::ForAnotherName;
+    const QString name = anotherName ? QStringLiteral("ftp.example.org") : QStringLiteral("localhost");
+    const QString altNames = anotherName ? QStringLiteral("subjectAltName=DNS:ftp.example.org")
+                                         : QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1");
+    if (!run(openssl,
+             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+              QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+              QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"),
+              QStringLiteral("-days"), QStringLiteral("2"), subject, QStringLiteral("/CN=Ladewart Test CA")}))
         return false;
-    QFile extensions(m_dir.filePath(QStringLiteral("ext.cnf")));
-    if (!extensions.open(QIODevice::WriteOnly) ||
-        extensions.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n") < 0)
-        return false;
-    extensions.close();
-    if (!run(openssl, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                       QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
-                       QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-                       QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"),
-                       QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("ext.cnf")}))
-        return false;
+    if (m_certificate == Certificate::SelfSigned) {
+        if (!run(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                           QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.pem"),
+                           QStringLiteral("-days"), QStringLiteral("2"), subject,
+                           QStringLiteral("/CN=") + name, QStringLiteral("-addext"), altNames}))
+            return false;
+    } else {
+        if (!run(openssl, {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                           QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                           QStringLiteral("-out"), QStringLiteral("server.csr"), subject,
+                           QStringLiteral("/CN=") + name}))
+            return false;
+        QFile extensions(m_dir.filePath(QStringLiteral("ext.cnf")));
+        if (!extensions.open(QIODevice::WriteOnly) || extensions.write(altNames.toLatin1() + '\n') < 0)
+            return false;
+        extensions.close();
+        // A negative count of days ends the certificate before it begins: expired from the start.
+        const QString days =
+            m_certificate == Certificate::Expired ? QStringLiteral("-1") : QStringLiteral("2");
+        if (!run(openssl,
+                 {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                  QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                  QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                  QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"), days,
+                  QStringLiteral("-extfile"), QStringLiteral("ext.cnf")}))
+            return false;
+    }
     m_serverPin = pinOf(QStringLiteral("server.key"));
     m_otherPin = pinOf(QStringLiteral("ca.key"));
 
@@ -203,6 +220,31 @@ QString VsftpdServer::serverAddress() const
 QString VsftpdServer::caFile() const
 {
     return m_dir.filePath(QStringLiteral("ca.pem"));
+}
+
+QString VsftpdServer::certificateFile() const
+{
+    return m_dir.filePath(QStringLiteral("server.pem"));
+}
+
+QString VsftpdServer::opensslSays(const QStringList& options) const
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), QStringList{QStringLiteral("x509"), QStringLiteral("-in"),
+                                                         certificateFile(), QStringLiteral("-noout")} +
+                                                 options);
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return {};
+    const QString output = QString::fromUtf8(openssl.readAllStandardOutput()).trimmed();
+    return output.mid(output.indexOf(QLatin1Char('=')) + 1);
+}
+
+QDateTime VsftpdServer::opensslDate(const QString& option) const
+{
+    // "2026-12-13 11:54:07Z"
+    return QDateTime::fromString(opensslSays({option, QStringLiteral("-dateopt"), QStringLiteral("iso_8601")})
+                                     .replace(QLatin1Char(' '), QLatin1Char('T')),
+                                 Qt::ISODate);
 }
 
 QString VsftpdServer::serverKeyPin() const

@@ -28,6 +28,8 @@ It exits when its stdin is closed, so it never outlives the test that started it
                --truncate-store NAME the first STOR of NAME (repeatable) keeps only half of the
                                      data and answers "226" all the same
                --refuse-store NAME   every STOR of NAME (repeatable) is refused with "553"
+               --disk-full NAME      every STOR of NAME (repeatable) is refused with "452", as
+                                     by a server whose disk is full
                --refuse-enter NAME   every CWD into a folder NAME (repeatable) is refused with
                                      "550", as for a folder the user has no right to enter
                --refuse-dot-names    STOR, RNTO and MKD of a name starting with "." get 550, as
@@ -296,6 +298,9 @@ def run_ftp(args):
             if name in args.refuse_store:
                 self.respond("553 Could not create file.")
                 return None
+            if name in args.disk_full:
+                self.respond("452 Insufficient storage space.")
+                return None
             if self.dot_name_refused(file):
                 return None
             self.store_fault = None
@@ -359,6 +364,7 @@ def main():
     parser.add_argument("--abort-store", action="append", default=[])
     parser.add_argument("--truncate-store", action="append", default=[])
     parser.add_argument("--refuse-store", action="append", default=[])
+    parser.add_argument("--disk-full", action="append", default=[])
     parser.add_argument("--refuse-enter", action="append", default=[])
     parser.add_argument("--refuse-dot-names", action="store_true")
     parser.add_argument("--without-size", action="store_true")
